@@ -1,0 +1,1 @@
+#include "web_request/code_pages.h"

@@ -1,0 +1,1 @@
+#include "web_request/request_driver.h"

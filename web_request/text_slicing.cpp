@@ -1,0 +1,1 @@
+#include "web_request/text_slicing.h"

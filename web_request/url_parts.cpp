@@ -1,0 +1,1 @@
+#include "web_request/url_parts.h"
