@@ -1,0 +1,254 @@
+#include "platform/runtime/memory_file.h"
+
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "platform/runtime/memory_file_testing.h"
+
+namespace runtime {
+namespace {
+
+// Layout of a typed-data block: the tag, the item count, then for each item its length and
+// its bytes; counts and lengths are 32-bit little-endian.
+constexpr std::string_view kTypedDataTag = "BSA1";
+constexpr size_t kCountSize = 4;
+
+struct MemoryFile {
+  std::mutex lock;  // guards data and position
+  std::string data;
+  size_t position = 0;
+};
+
+class FileTable {
+ public:
+  FileNumber Open() {
+    auto file = std::make_shared<MemoryFile>();
+    std::lock_guard guard(lock_);
+    if (files_.size() >= static_cast<size_t>(std::numeric_limits<FileNumber>::max() - 1)) {
+      return kNoFile;
+    }
+    FileNumber number;
+    do {
+      number = next_;
+      next_ = next_ == std::numeric_limits<FileNumber>::max() ? 1 : next_ + 1;
+    } while (files_.contains(number));
+    files_.emplace(number, Entry{std::move(file), 1});
+    return number;
+  }
+
+  bool Share(FileNumber number) {
+    std::lock_guard guard(lock_);
+    const auto it = files_.find(number);
+    if (it == files_.end()) return false;
+    ++it->second.holders;
+    return true;
+  }
+
+  bool Close(FileNumber number) {
+    std::shared_ptr<MemoryFile> released;  // freed outside the table lock
+    std::lock_guard guard(lock_);
+    const auto it = files_.find(number);
+    if (it == files_.end()) return false;
+    if (--it->second.holders == 0) {
+      released = std::move(it->second.file);
+      files_.erase(it);
+    }
+    return true;
+  }
+
+  std::shared_ptr<MemoryFile> Find(FileNumber number) {
+    std::lock_guard guard(lock_);
+    const auto it = files_.find(number);
+    return it == files_.end() ? nullptr : it->second.file;
+  }
+
+  void SetNext(FileNumber next) {
+    std::lock_guard guard(lock_);
+    next_ = next < 1 ? 1 : next;
+  }
+
+ private:
+  struct Entry {
+    std::shared_ptr<MemoryFile> file;
+    int holders;
+  };
+
+  std::mutex lock_;
+  std::unordered_map<FileNumber, Entry> files_;
+  FileNumber next_ = 1;
+};
+
+// Never destroyed: a worker thread may still close its file while the process exits.
+FileTable& Table() {
+  static FileTable* const table = new FileTable;
+  return *table;
+}
+
+// Writes bytes at the file's position, extending it as needed. Call with the file locked.
+bool WriteAt(MemoryFile& file, std::string_view bytes) {
+  try {
+    const size_t end = file.position + bytes.size();
+    if (end > file.data.size()) file.data.resize(end);
+  } catch (const std::exception&) {
+    return false;
+  }
+  std::memcpy(file.data.data() + file.position, bytes.data(), bytes.size());
+  file.position += bytes.size();
+  return true;
+}
+
+void AppendCount(std::string& out, uint32_t value) {
+  for (size_t i = 0; i < kCountSize; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+// Reads a block from the front of bytes, consuming what it reads; nullopt when the bytes are
+// not a whole block. Every count is checked against the bytes left before anything is
+// allocated for it.
+class BlockReader {
+ public:
+  explicit BlockReader(std::string_view bytes) : rest_(bytes) {}
+
+  std::optional<ByteSetArray> Read() {
+    if (!rest_.starts_with(kTypedDataTag)) return std::nullopt;
+    rest_.remove_prefix(kTypedDataTag.size());
+    const std::optional<uint32_t> count = ReadCount();
+    // Each item takes at least its length field.
+    if (!count || *count > rest_.size() / kCountSize) return std::nullopt;
+    ByteSetArray items;
+    items.reserve(*count);
+    for (uint32_t i = 0; i < *count; ++i) {
+      const std::optional<uint32_t> length = ReadCount();
+      if (!length || *length > rest_.size()) return std::nullopt;
+      items.emplace_back(rest_.substr(0, *length));
+      rest_.remove_prefix(*length);
+    }
+    return items;
+  }
+
+  size_t consumed_from(std::string_view bytes) const { return bytes.size() - rest_.size(); }
+
+ private:
+  std::optional<uint32_t> ReadCount() {
+    if (rest_.size() < kCountSize) return std::nullopt;
+    uint32_t value = 0;
+    for (size_t i = 0; i < kCountSize; ++i) {
+      value |= static_cast<uint32_t>(static_cast<unsigned char>(rest_[i])) << (8 * i);
+    }
+    rest_.remove_prefix(kCountSize);
+    return value;
+  }
+
+  std::string_view rest_;
+};
+
+}  // namespace
+
+FileNumber OpenMemoryFile() {
+  try {
+    return Table().Open();
+  } catch (const std::exception&) {
+    return kNoFile;
+  }
+}
+
+bool ShareMemoryFile(FileNumber file) { return Table().Share(file); }
+
+bool CloseFile(FileNumber file) { return Table().Close(file); }
+
+bool RewindFile(FileNumber file) {
+  const std::shared_ptr<MemoryFile> f = Table().Find(file);
+  if (!f) return false;
+  std::lock_guard guard(f->lock);
+  f->position = 0;
+  return true;
+}
+
+bool WriteTypedData(FileNumber file, const ByteSetArray& items) {
+  const std::shared_ptr<MemoryFile> f = Table().Find(file);
+  if (!f || items.size() > std::numeric_limits<uint32_t>::max()) return false;
+  std::string block;
+  try {
+    block.append(kTypedDataTag);
+    AppendCount(block, static_cast<uint32_t>(items.size()));
+    for (const ByteSet& item : items) {
+      AppendCount(block, static_cast<uint32_t>(item.bytes().size()));
+      block.append(item.bytes());
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+  std::lock_guard guard(f->lock);
+  return WriteAt(*f, block);
+}
+
+bool ReadTypedData(FileNumber file, ByteSetArray& items) {
+  const std::shared_ptr<MemoryFile> f = Table().Find(file);
+  if (!f) return false;
+  std::lock_guard guard(f->lock);
+  const std::string_view rest = std::string_view(f->data).substr(f->position);
+  BlockReader reader(rest);
+  std::optional<ByteSetArray> read;
+  try {
+    read = reader.Read();
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (!read) return false;
+  items = std::move(*read);
+  f->position += reader.consumed_from(rest);
+  return true;
+}
+
+bool WriteFileText(FileNumber file, const Text& text) {
+  const std::shared_ptr<MemoryFile> f = Table().Find(file);
+  if (!f) return false;
+  std::lock_guard guard(f->lock);
+  return WriteAt(*f, text.bytes());
+}
+
+Text ReadTextLine(FileNumber file) {
+  const std::shared_ptr<MemoryFile> f = Table().Find(file);
+  if (!f) return Text();
+  std::lock_guard guard(f->lock);
+  std::string_view line = std::string_view(f->data).substr(f->position);
+  const size_t feed = line.find('\n');
+  if (feed == std::string_view::npos) {
+    f->position = f->data.size();
+  } else {
+    line = line.substr(0, feed);
+    f->position += feed + 1;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+  }
+  return Text(line);
+}
+
+bool AtFileEnd(FileNumber file) {
+  const std::shared_ptr<MemoryFile> f = Table().Find(file);
+  if (!f) return true;
+  std::lock_guard guard(f->lock);
+  return f->position >= f->data.size();
+}
+
+void SetNextMemoryFileNumberForTesting(FileNumber next) { Table().SetNext(next); }
+
+bool WriteBytesForTesting(FileNumber file, std::string_view bytes) {
+  const std::shared_ptr<MemoryFile> f = Table().Find(file);
+  if (!f) return false;
+  std::lock_guard guard(f->lock);
+  return WriteAt(*f, bytes);
+}
+
+std::string FileBytesForTesting(FileNumber file) {
+  const std::shared_ptr<MemoryFile> f = Table().Find(file);
+  if (!f) return std::string();
+  std::lock_guard guard(f->lock);
+  return f->data;
+}
+
+}  // namespace runtime

@@ -1,0 +1,117 @@
+"""A private X display for end-to-end tests: Xvfb on a free display number, xdotool for
+real input, and screenshots read back as pixels. Standard library only."""
+
+import os
+import subprocess
+import time
+
+SCREEN_WIDTH = 1280
+SCREEN_HEIGHT = 1024
+
+
+class XSession:
+    """Starts Xvfb on a display number it picks itself (-displayfd) and stops it on exit."""
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
+             f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as ready:
+            number = ready.readline().strip()
+        if not number:
+            self.server.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env.pop("QT_QPA_PLATFORM", None)
+        return self
+
+    def __exit__(self, *exc):
+        self.server.terminate()
+        try:
+            self.server.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.server.kill()
+            self.server.wait()
+
+    def xdotool(self, *args):
+        """Runs xdotool on this display; its output lines (none when it fails)."""
+        result = subprocess.run(["xdotool", *map(str, args)], env=self.env,
+                                capture_output=True, text=True, timeout=20)
+        return result.stdout.split() if result.returncode == 0 else []
+
+    def visible_windows(self, pid):
+        """Ids of the process's visible top-level windows."""
+        return [int(w) for w in self.xdotool("search", "--onlyvisible", "--pid", pid)]
+
+    def window_titled(self, title, pid):
+        """Id of the process's visible window with exactly this title, or None."""
+        for window in self.visible_windows(pid):
+            if self.xdotool("getwindowname", window) == title.split():
+                return window
+        return None
+
+    def geometry(self, window):
+        """(x, y, width, height) of the window on the screen."""
+        values = {}
+        for line in subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)],
+                                   env=self.env, capture_output=True, text=True,
+                                   timeout=20).stdout.splitlines():
+            key, _, value = line.partition("=")
+            values[key] = int(value) if value.lstrip("-").isdigit() else value
+        return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+
+    def click(self, x, y):
+        """A real left click at screen position (x, y)."""
+        self.xdotool("mousemove", "--sync", x, y)
+        self.xdotool("click", 1)
+
+    def press_key(self, window, key):
+        """Gives the window the keyboard focus and presses key."""
+        self.xdotool("windowfocus", "--sync", window)
+        self.xdotool("key", key)
+
+    def screenshot(self):
+        """The whole screen as a Picture."""
+        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env,
+                             capture_output=True, check=True, timeout=30).stdout
+        return Picture(ppm)
+
+
+class Picture:
+    """An RGB picture read from binary PPM (P6, 8 bits per sample)."""
+
+    def __init__(self, ppm):
+        fields = []
+        position = 0
+        while len(fields) < 4:
+            while ppm[position:position + 1].isspace():
+                position += 1
+            end = position
+            while not ppm[end:end + 1].isspace():
+                end += 1
+            fields.append(ppm[position:end])
+            position = end
+        if fields[0] != b"P6" or fields[3] != b"255":
+            raise ValueError("not an 8-bit binary PPM")
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.pixels = ppm[position + 1:]
+
+    def pixel(self, x, y):
+        offset = (y * self.width + x) * 3
+        return tuple(self.pixels[offset:offset + 3])
+
+
+def wait_for(condition, timeout, what):
+    """Polls condition every 10 ms until it gives a true value, which it returns."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.01)
+    raise AssertionError(f"timed out waiting for {what}")

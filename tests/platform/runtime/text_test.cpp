@@ -1,0 +1,323 @@
+#include "platform/runtime/text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "tests/platform/runtime/text_test_util.h"
+
+namespace runtime {
+namespace {
+
+// GBK: 啊 is B0 A1, so "啊啊" holds the pair A1 B0 across its two characters.
+constexpr const char* kTwoCharacters = "\xB0\xA1\xB0\xA1";
+// A GBK character whose second byte is the ASCII letter A (81 41).
+constexpr const char* kSecondByteA = "\x81\x41";
+constexpr const char* kFullWidthSpace = "\xA1\xA1";
+
+template <typename Row>
+std::string RowName(const testing::TestParamInfo<Row>& info) {
+  return info.param.name;
+}
+
+// --- FindText ------------------------------------------------------------------------------
+
+struct FindRow {
+  const char* name;
+  Text text;
+  Text search;
+  int32_t start;
+  bool ignore_case;
+  int32_t expected;
+};
+
+class FindTextTest : public testing::TestWithParam<FindRow> {};
+
+TEST_P(FindTextTest, GivesPositionOrMinusOne) {
+  const FindRow& row = GetParam();
+  EXPECT_EQ(FindText(row.text, row.search, row.start, row.ignore_case), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FindTextTest,
+    testing::Values(
+        FindRow{"Basic", "a;b", ";", 1, false, 2}, FindRow{"FromStart", "a;b;c", ";", 3, false, 4},
+        FindRow{"StartZeroCountsAsOne", "a;b", ";", 0, false, 2},
+        FindRow{"StartNegativeCountsAsOne", "a;b", ";", -5, false, 2},
+        FindRow{"StartOnLastByte", "abc", "c", 3, false, 3},
+        FindRow{"StartBeyondEnd", "abc", "c", 4, false, -1},
+        FindRow{"Missing", "abc", "x", 1, false, -1},
+        FindRow{"SearchLongerThanText", "ab", "abc", 1, false, -1},
+        FindRow{"ExactByDefault", "abXc", "x", 1, false, -1},
+        FindRow{"IgnoreCase", "abXc", "x", 1, true, 3},
+        FindRow{"IgnoreCaseFoldsBothWays", "ID=7", "id=", 1, true, 1},
+        FindRow{"IgnoreCaseLeavesOtherBytes", "a[b", "{", 1, true, -1},
+        FindRow{"EmptySearch", "abc", "", 1, false, 1},
+        FindRow{"EmptySearchFromLaterStartGivesOne", "abc", "", 3, false, 1},
+        FindRow{"EmptySearchBeyondEnd", "abc", "", 4, false, -1},
+        FindRow{"EmptySearchInEmptyText", "", "", 1, false, -1},
+        FindRow{"EmptyText", "", "a", 1, false, -1},
+        FindRow{"PairAcrossCharactersNotFound", kTwoCharacters, "\xA1\xB0", 1, false, -1},
+        FindRow{"StartOnSecondByteWalksFromThere", kTwoCharacters, "\xA1\xB0", 2, false, 2},
+        FindRow{"SecondByteIsNotALetter", kSecondByteA, "A", 1, false, -1},
+        FindRow{"SecondByteNotFolded", kSecondByteA, "\x81\x61", 1, true, -1},
+        FindRow{"DoubleByteFoundWhole", "x\x81\x41y", kSecondByteA, 1, true, 2},
+        FindRow{"LoneLeadByteAtEnd", "ab\xB0", "\xB0", 1, false, 3}),
+    RowName<FindRow>);
+
+// --- ReplaceOccurrences --------------------------------------------------------------------
+
+struct ReplaceRow {
+  const char* name;
+  Text text;
+  Text search;
+  Text replacement;
+  int32_t start;
+  int32_t count;
+  bool case_sensitive;
+  Text expected;
+};
+
+class ReplaceOccurrencesTest : public testing::TestWithParam<ReplaceRow> {};
+
+TEST_P(ReplaceOccurrencesTest, Replaces) {
+  const ReplaceRow& row = GetParam();
+  EXPECT_EQ(ReplaceOccurrences(row.text, row.search, row.replacement, row.start, row.count,
+                               row.case_sensitive),
+            row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ReplaceOccurrencesTest,
+    testing::Values(
+        ReplaceRow{"All", "a-b-c", "-", "+", 1, kAllOccurrences, true, "a+b+c"},
+        ReplaceRow{"CountOne", "a-b-c", "-", "+", 1, 1, true, "a+b-c"},
+        ReplaceRow{"CountZero", "a-b-c", "-", "+", 1, 0, true, "a-b-c"},
+        ReplaceRow{"FromStart", "a-b-c", "-", "+", 3, kAllOccurrences, true, "a-b+c"},
+        ReplaceRow{"StartBeyondEnd", "a-b", "-", "+", 9, kAllOccurrences, true, "a-b"},
+        ReplaceRow{"InsensitiveByDefaultFlag", "aXbx", "x", "_", 1, kAllOccurrences, false, "a_b_"},
+        ReplaceRow{"CaseSensitive", "aXbx", "x", "_", 1, kAllOccurrences, true, "aXb_"},
+        ReplaceRow{"InsertedTextNotRescanned", "aa", "a", "aa", 1, kAllOccurrences, true, "aaaa"},
+        ReplaceRow{"RemovalDoesNotJoinNewMatch", "hthttp://tp://x", "http://", "", 1,
+                   kAllOccurrences, true, "http://x"},
+        ReplaceRow{"EmptySearchNoChange", "abc", "", "x", 1, kAllOccurrences, true, "abc"},
+        ReplaceRow{"RemoveAll", "#q#q", "#q", "", 1, kAllOccurrences, true, ""},
+        ReplaceRow{"PairAcrossCharactersKept", kTwoCharacters, "\xA1\xB0", "-", 1, kAllOccurrences,
+                   true, kTwoCharacters}),
+    RowName<ReplaceRow>);
+
+// --- Cutting ---------------------------------------------------------------------------------
+
+TEST(TextCutting, LeftRightMiddleSplice) {
+  const Text text = "abcdef";
+  EXPECT_EQ(TextLeft(text, 2), "ab");
+  EXPECT_EQ(TextLeft(text, 0), "");
+  EXPECT_EQ(TextLeft(text, -1), "");
+  EXPECT_EQ(TextLeft(text, 99), text);
+  EXPECT_EQ(TextRight(text, 2), "ef");
+  EXPECT_EQ(TextRight(text, 0), "");
+  EXPECT_EQ(TextRight(text, -3), "");
+  EXPECT_EQ(TextRight(text, 6), text);
+  EXPECT_EQ(TextRight(text, 99), text);
+  EXPECT_EQ(TextMiddle(text, 2, 2), "bc");
+  EXPECT_EQ(TextMiddle(text, 5, 9), "ef");
+  EXPECT_EQ(TextMiddle(text, 6, 1), "f");
+  EXPECT_EQ(TextMiddle(text, 7, 1), "");
+  EXPECT_EQ(TextMiddle(text, 0, 3), "");
+  EXPECT_EQ(TextMiddle(text, 2, 0), "");
+  EXPECT_EQ(SpliceText(text, 1, 2), "cdef");
+  EXPECT_EQ(SpliceText("http://h/x", 1, 7), "h/x");
+  EXPECT_EQ(SpliceText(text, 3, 1, "XY"), "abXYdef");
+  EXPECT_EQ(SpliceText(text, 5, 99), "abcd");
+  EXPECT_EQ(SpliceText(text, 0, 1), "bcdef");
+  EXPECT_EQ(SpliceText(text, 99, 1, "!"), "abcdef!");
+  EXPECT_EQ(SpliceText(text, 2, -1, "!"), "a!bcdef");
+  EXPECT_EQ(TextByteLength(kTwoCharacters), 4);
+  EXPECT_EQ(TextByteLength(""), 0);
+}
+
+TEST(TextValue, ConstructionCutsAtFirstZeroByte) {
+  using namespace std::string_literals;
+  EXPECT_EQ(Text(std::string_view("ab\0cd"s)), "ab");
+  EXPECT_EQ(Text(static_cast<const char*>(nullptr)), "");
+  EXPECT_EQ(Text("ab") + "cd", "abcd");
+}
+
+TEST(TrimSpaces, RemovesHalfAndFullWidthSpacesAtBothEndsOnly) {
+  EXPECT_EQ(TrimSpaces(Text("  a b  ")), "a b");
+  EXPECT_EQ(TrimSpaces(Text(std::string(kFullWidthSpace) + " a" + kFullWidthSpace + "b " +
+                            kFullWidthSpace)),
+            Text(std::string("a") + kFullWidthSpace + "b"));
+  EXPECT_EQ(TrimSpaces(Text("\tab\r\n")), "\tab\r\n");
+  EXPECT_EQ(TrimSpaces(Text("   ")), "");
+  EXPECT_EQ(TrimSpaces(Text("")), "");
+  // B0 A1 then A1 A1: the trailing pair is a full-width space only as the walk sees it.
+  EXPECT_EQ(TrimSpaces(Text("x\xB0\xA1\xA1\xA1")), "x\xB0\xA1");
+  // x then B0 A1 then a lone A1: no full-width space at the end.
+  EXPECT_EQ(TrimSpaces(Text("x\xB0\xA1\xA1")), "x\xB0\xA1\xA1");
+}
+
+TEST(LowerCaseText, FoldsOnlyAsciiLettersOfSingleByteCharacters) {
+  EXPECT_EQ(LowerCaseText("Server:8080/AZaz@["), "server:8080/azaz@[");
+  EXPECT_EQ(LowerCaseText(Text(std::string("A") + kSecondByteA + "B")),
+            Text(std::string("a") + kSecondByteA + "b"));
+}
+
+TEST(TextCompare, OrdersUnsignedBytesAndFoldsAsciiOnRequest) {
+  EXPECT_EQ(TextCompare("HTTP://", "http://", false), 0);
+  EXPECT_LT(TextCompare("HTTP://", "http://", true), 0);
+  EXPECT_EQ(TextCompare("abc", "abc", true), 0);
+  EXPECT_LT(TextCompare("ab", "abc", true), 0);
+  EXPECT_GT(TextCompare("abd", "abc", true), 0);
+  EXPECT_LT(TextCompare("a", "\xB0\xA1", true), 0);
+  EXPECT_LT(TextCompare("", "a", false), 0);
+  EXPECT_NE(TextCompare(kSecondByteA, "\x81\x61", false), 0);
+}
+
+// --- Numbers ---------------------------------------------------------------------------------
+
+struct ParseRow {
+  const char* name;
+  Text text;
+  double expected;
+};
+
+class ParseNumberTest : public testing::TestWithParam<ParseRow> {};
+
+TEST_P(ParseNumberTest, ReadsLikeStrtod) {
+  EXPECT_EQ(ParseNumber(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ParseNumberTest,
+    testing::Values(ParseRow{"Integer", "8080", 8080}, ParseRow{"TrailingText", "8080?x=1", 8080},
+                    ParseRow{"Empty", "", 0}, ParseRow{"NotANumber", "abc", 0},
+                    ParseRow{"LeadingWhiteSpace", " \t\n12", 12}, ParseRow{"Plus", "+7", 7},
+                    ParseRow{"Minus", "-7.5", -7.5}, ParseRow{"TwoSigns", "+-7", 0},
+                    ParseRow{"Fraction", ".5", 0.5}, ParseRow{"Exponent", "2.5e3x", 2500},
+                    ParseRow{"ExponentWithoutDigits", "3e", 3},
+                    ParseRow{"CommaIsNotAPoint", "1,5", 1},
+                    ParseRow{"FullWidthDigits", "\xA3\xB1\xA3\xB2\xA3\xB3", 123},
+                    ParseRow{"FullWidthSign", "\xA3\xAD\xA3\xB4", -4},
+                    ParseRow{"FullWidthPlus",
+                             "\xA3\xAB"
+                             "5",
+                             5},
+                    ParseRow{"FullWidthSpace", "\xA1\xA1 9", 9},
+                    ParseRow{"OtherDoubleByteStops",
+                             "\xB0\xA1"
+                             "9",
+                             0},
+                    ParseRow{"Hex", "0x1A", 26},
+                    ParseRow{"Infinity", "inf", std::numeric_limits<double>::infinity()},
+                    ParseRow{"Overflow", "1e400", std::numeric_limits<double>::infinity()},
+                    ParseRow{"Underflow", "1e-400", 0}),
+    RowName<ParseRow>);
+
+TEST(ParseNumber, NanTextGivesNan) { EXPECT_TRUE(std::isnan(ParseNumber("nan"))); }
+
+struct ToIntegerRow {
+  const char* name;
+  double value;
+  int32_t expected;
+};
+
+class ToIntegerTest : public testing::TestWithParam<ToIntegerRow> {};
+
+TEST_P(ToIntegerTest, TruncatesThroughSixtyFourBits) {
+  EXPECT_EQ(ToInteger(GetParam().value), GetParam().expected);
+}
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ToIntegerTest,
+    testing::Values(ToIntegerRow{"Positive", 566.67, 566}, ToIntegerRow{"Negative", -66.67, -66},
+                    ToIntegerRow{"JustBelowTwentyNine", 28.999999999999996, 28},
+                    ToIntegerRow{"NegativeFractionToZero", -0.9, 0},
+                    ToIntegerRow{"NaN", std::numeric_limits<double>::quiet_NaN(), 0},
+                    ToIntegerRow{"PlusInfinity", kInfinity, 0},
+                    ToIntegerRow{"MinusInfinity", -kInfinity, 0},
+                    ToIntegerRow{"TwoToThe31KeepsLow32Bits", 2147483648.0, -2147483647 - 1},
+                    ToIntegerRow{"TwoToThe32", 4294967296.0, 0},
+                    ToIntegerRow{"TwoToThe32PlusFive", 4294967301.0, 5},
+                    ToIntegerRow{"TwoToThe63IsBeyondRange", 9223372036854775808.0, 0},
+                    ToIntegerRow{"MinusTwoToThe63InRange", -9223372036854775808.0, 0},
+                    ToIntegerRow{"LargestBelowTwoToThe63", 9223372036854774784.0, -1024},
+                    ToIntegerRow{"Huge", 1e30, 0}, ToIntegerRow{"HugeNegative", -1e30, 0},
+                    ToIntegerRow{"GainOfHugeSpeedUp", (2147483647.0 - 1.0) / 1.0 * 100.0, -200}),
+    RowName<ToIntegerRow>);
+
+struct DoubleTextRow {
+  const char* name;
+  double value;
+  Text expected;
+};
+
+class DoubleToTextTest : public testing::TestWithParam<DoubleTextRow> {};
+
+TEST_P(DoubleToTextTest, ThirteenDigitsRoundedHalfUp) {
+  EXPECT_EQ(ValueToText(GetParam().value), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DoubleToTextTest,
+    testing::Values(
+        DoubleTextRow{"OneAndAHalf", 1536 / 1024.0, "1.5"},
+        DoubleTextRow{"Two", 2048 / 1024.0, "2"}, DoubleTextRow{"Ten", 10240 / 1024.0, "10"},
+        DoubleTextRow{"ManyDecimals", 10000 / 1024.0, "9.765625"},
+        DoubleTextRow{"SmallestQuotient", 1 / 1024.0, "0.0009765625"},
+        DoubleTextRow{"Zero", 0 / 1024.0, "0"}, DoubleTextRow{"NegativeZero", -0.0, "0"},
+        DoubleTextRow{"MinusOne", -1024 / 1024.0, "-1"},
+        DoubleTextRow{"HalfwayGoesUp", 1024001 / 1024.0, "1000.000976563"},
+        DoubleTextRow{"NegativeHalfwayGoesAway", -1024001 / 1024.0, "-1000.000976563"},
+        DoubleTextRow{"LargestSpeed", 2147483647 / 1024.0, "2097151.999023"},
+        DoubleTextRow{"CarryToOne", 0.99999999999999989, "1"},
+        DoubleTextRow{"CarryIntoNewDigit", 999.99999999999989, "1000"},
+        DoubleTextRow{"ThirteenDigitInteger", 1234567890123.0, "1234567890123"},
+        DoubleTextRow{"ExponentFromTenToThe13", 1e13, "1e+13"},
+        DoubleTextRow{"CarryIntoExponentForm", 9999999999999.5, "1e+13"},
+        DoubleTextRow{"ExponentHalfwayGoesUp", 10000000000025.0, "1.000000000003e+13"},
+        DoubleTextRow{"LargeExponent", 123456789012345678.0, "1.234567890123e+17"},
+        DoubleTextRow{"Largest", std::numeric_limits<double>::max(), "1.797693134862e+308"},
+        DoubleTextRow{"FixedDownToTenToMinus4", 0.0001, "0.0001"},
+        DoubleTextRow{"ExponentBelowTenToMinus4", 0.00009999, "9.999e-05"},
+        DoubleTextRow{"SmallHalfwayGoesUp", 0.00000095367431640625, "9.536743164063e-07"},
+        DoubleTextRow{"TinyExponent", 1e-300, "1e-300"},
+        DoubleTextRow{"SmallestSubnormal", std::numeric_limits<double>::denorm_min(),
+                      "4.940656458412e-324"},
+        DoubleTextRow{"NaN", std::numeric_limits<double>::quiet_NaN(), "nan"},
+        DoubleTextRow{"Infinity", kInfinity, "inf"},
+        DoubleTextRow{"MinusInfinity", -kInfinity, "-inf"}),
+    RowName<DoubleTextRow>);
+
+TEST(ValueToText, IntegersBoolsAndByteSets) {
+  using namespace std::string_literals;
+  EXPECT_EQ(ValueToText(int32_t{-200}), "-200");
+  EXPECT_EQ(ValueToText(int32_t{0}), "0");
+  EXPECT_EQ(ValueToText(std::numeric_limits<int32_t>::min()), "-2147483648");
+  EXPECT_EQ(ValueToText(true), "\xD5\xE6");
+  EXPECT_EQ(ValueToText(false), "\xBC\xD9");
+  EXPECT_EQ(ValueToText(ByteSet("ab\0cd"s)), "ab");
+  EXPECT_EQ(ValueToText(ByteSet()), "");
+}
+
+TEST(ByteSets, ConversionsAndFills) {
+  using namespace std::string_literals;
+  EXPECT_EQ(ValueToBytes("GET"), ByteSet("GET"s));
+  EXPECT_TRUE(ValueToBytes("").empty());
+  EXPECT_EQ(ByteSetLength(ByteSet("a\0b"s)), 3);
+  EXPECT_EQ(ByteSetLeft(ByteSet("a\0bc"s), 3), ByteSet("a\0b"s));
+  EXPECT_TRUE(ByteSetLeft(ByteSet("abc"s), 0).empty());
+  EXPECT_EQ(ByteSetLeft(ByteSet("abc"s), 9), ByteSet("abc"s));
+  EXPECT_EQ(SpaceFilledText(3), "   ");
+  EXPECT_EQ(SpaceFilledText(0), "");
+  EXPECT_EQ(ZeroFilledBytes(2), ByteSet("\0\0"s));
+  EXPECT_TRUE(ZeroFilledBytes(-1).empty());
+  EXPECT_EQ(BitOr(0x10, 0x01), 0x11u);
+}
+
+}  // namespace
+}  // namespace runtime
