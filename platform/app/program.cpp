@@ -141,7 +141,7 @@ bool RuntimeLoadWindow(WindowId window) {
   const Routine on_created = bound->second.on_created;
   const QPointer<RuntimeWindow> loaded = new RuntimeWindow(bound->second);
   if (on_created) on_created();
-  // The Created handler may have closed the window.
+  // The Created handler runs nested event loops; a window destroyed meanwhile is not shown.
   if (loaded) loaded->show();
   return true;
 }

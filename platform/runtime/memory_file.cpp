@@ -172,19 +172,30 @@ bool RewindFile(FileNumber file) {
 bool WriteTypedData(FileNumber file, const ByteSetArray& items) {
   const std::shared_ptr<MemoryFile> f = Table().Find(file);
   if (!f || items.size() > std::numeric_limits<uint32_t>::max()) return false;
-  std::string block;
+  size_t size = kTypedDataTag.size() + kCountSize;
+  for (const ByteSet& item : items) {
+    if (item.bytes().size() > std::numeric_limits<uint32_t>::max()) return false;
+    size += kCountSize + item.bytes().size();
+  }
+  std::lock_guard guard(f->lock);
+  // Grow the file once and copy each item straight in: a body of hundreds of MiB must not
+  // be copied into a temporary block first.
   try {
-    block.append(kTypedDataTag);
-    AppendCount(block, static_cast<uint32_t>(items.size()));
-    for (const ByteSet& item : items) {
-      AppendCount(block, static_cast<uint32_t>(item.bytes().size()));
-      block.append(item.bytes());
-    }
+    if (f->position + size > f->data.size()) f->data.resize(f->position + size);
   } catch (const std::exception&) {
     return false;
   }
-  std::lock_guard guard(f->lock);
-  return WriteAt(*f, block);
+  std::string count;
+  AppendCount(count, static_cast<uint32_t>(items.size()));
+  WriteAt(*f, kTypedDataTag);
+  WriteAt(*f, count);
+  for (const ByteSet& item : items) {
+    count.clear();
+    AppendCount(count, static_cast<uint32_t>(item.bytes().size()));
+    WriteAt(*f, count);
+    WriteAt(*f, item.bytes());
+  }
+  return true;
 }
 
 bool ReadTypedData(FileNumber file, ByteSetArray& items) {
