@@ -10,14 +10,15 @@
 
 namespace fuzz {
 
-// Aborts with the failed condition and its place when condition is false.
-#define FUZZ_CHECK(condition)                                                                \
-  do {                                                                                       \
-    if (!(condition)) {                                                                      \
-      std::fprintf(stderr, "%s:%d: property failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                          \
-    }                                                                                        \
-  } while (false)
+// Aborts with the failed condition and its place when holds is false.
+inline void Check(bool holds, const char* condition, const char* file, int line) {
+  if (holds) return;
+  std::fprintf(stderr, "%s:%d: property failed: %s\n", file, line, condition);
+  std::abort();
+}
+
+// An expression, so a void function may return it.
+#define FUZZ_CHECK(condition) ::fuzz::Check((condition), #condition, __FILE__, __LINE__)
 
 // The input cut into the fields between zero bytes (a Text never holds one), at least count
 // of them (missing fields are empty).
@@ -40,6 +41,25 @@ inline std::string FoldedAscii(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
+}
+
+// 0-based indexes at which a character begins for the double-byte walk from the first byte: a
+// byte of 0x80 or above takes the next byte along.
+inline std::vector<size_t> CharacterStarts(std::string_view text) {
+  std::vector<size_t> starts;
+  for (size_t at = 0; at < text.size();) {
+    starts.push_back(at);
+    at += static_cast<unsigned char>(text[at]) >= 0x80 && at + 1 < text.size() ? 2 : 1;
+  }
+  return starts;
+}
+
+// True when every byte is below 0x80, so every byte is a character of its own.
+inline bool IsAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
 }
 
 }  // namespace fuzz

@@ -58,8 +58,8 @@ void CheckTextBetween(const Text& source, const Text& left, const Text& right, i
                       bool case_sensitive) {
   Text left_marker = left;
   Text right_marker = right;
-  const Text between = web_request::TextBetween(source, left_marker, right_marker, start,
-                                                case_sensitive);
+  const Text between =
+      web_request::TextBetween(source, left_marker, right_marker, start, case_sensitive);
   // The notation is gone from both markers, and a second call changes nothing.
   FUZZ_CHECK(runtime::FindText(left_marker, Text(kQuoteNotation)) == -1);
   FUZZ_CHECK(runtime::FindText(right_marker, Text(kQuoteNotation)) == -1);
@@ -88,8 +88,8 @@ void CheckTextBefore(const Text& source, const Text& delimiter, int32_t start, b
   if (start <= 1) FUZZ_CHECK(web_request::TextBefore(source, delimiter, 1, ignore_case) == before);
   if (before.empty()) return;
   // The delimiter follows the field.
-  FUZZ_CHECK(LooselyMatchesAt(source.bytes(), before.bytes().size(), delimiter.bytes(),
-                              ignore_case));
+  FUZZ_CHECK(
+      LooselyMatchesAt(source.bytes(), before.bytes().size(), delimiter.bytes(), ignore_case));
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ class Scenario:
 
 class RequestLog:
     def __init__(self, path):
-        self._file = open(path, "a", encoding="utf-8") if path else None
+        self._file = open(path, "w", encoding="utf-8") if path else None
         self._lock = threading.Lock()
 
     def write(self, path, headers):
@@ -171,6 +171,14 @@ def scenario_from_options(options):
     return Scenario(replies)
 
 
+def exit_with_parent(parent):
+    # A starter that ends without stopping the service (a test whose process exits at once)
+    # must not leave it holding the port.
+    while os.getppid() == parent:
+        time.sleep(0.2)
+    os.kill(os.getpid(), signal.SIGTERM)
+
+
 def speed_pair(text):
     up, down = text.split(",")
     return [int(up), int(down)]
@@ -183,7 +191,8 @@ def main():
     parser.add_argument("--port", type=int, default=0, help="port; 0 picks a free one")
     parser.add_argument("--ready-file",
                         help="written (with the port) once the service accepts connections")
-    parser.add_argument("--log", help="append one JSON line per request to this file")
+    parser.add_argument("--log",
+                        help="write one JSON line per request to this file (emptied at start)")
     parser.add_argument("--scenario", help="JSON scenario file")
     parser.add_argument("--scenario-json", help="JSON scenario given inline")
     parser.add_argument("--availability", choices=["both", "upload", "download", "neither"])
@@ -197,6 +206,8 @@ def main():
     parser.add_argument("--message", default=DEFAULT_REFUSAL, help="refusal message")
     parser.add_argument("--delay", type=float, default=0.0,
                         help="seconds before every reply that sets no delay of its own")
+    parser.add_argument("--exit-with-parent", action="store_true",
+                        help="end when the process that started it ends")
     options = parser.parse_args()
 
     try:
@@ -213,6 +224,8 @@ def main():
 
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
+    if options.exit_with_parent:
+        threading.Thread(target=exit_with_parent, args=(os.getppid(),), daemon=True).start()
     if options.ready_file:
         temporary = options.ready_file + ".part"
         with open(temporary, "w") as f:

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTest>
 #include <QWindow>
@@ -75,7 +75,10 @@ struct BoxSeen {
 };
 
 BoxSeen See(QDialog* box) {
-  BoxSeen seen{box->windowTitle().toStdString(), app::testing::BoxMessage(box), {}, Label(),
+  BoxSeen seen{box->windowTitle().toStdString(),
+               app::testing::BoxMessage(box),
+               {},
+               Label(),
                BothButtonsDisabled()};
   for (QWidget* child : box->findChildren<QWidget*>()) {
     if (auto* button = dynamic_cast<kit::ButtonEx*>(child)) {
@@ -93,8 +96,8 @@ std::vector<std::string> Paths(const StandInService& service) {
 
 QJsonObject Availability(const char* mode) { return QJsonObject{{"availability", mode}}; }
 
-QJsonObject Started(int32_t before_up, int32_t before_down, int32_t after_up,
-                    int32_t after_down, const char* end_time) {
+QJsonObject Started(int32_t before_up, int32_t before_down, int32_t after_up, int32_t after_down,
+                    const char* end_time) {
   return QJsonObject{{"start", "success"},
                      {"before", QJsonArray{before_up, before_down}},
                      {"after", QJsonArray{after_up, after_down}},
@@ -126,8 +129,7 @@ class DisplayTest : public ::testing::Test {
 
   bool QueryAnswered() const {
     const runtime::Text label = Label();
-    return !service_->Requests().empty() && !label.empty() &&
-           label != win32::GbkText("查询中...");
+    return !service_->Requests().empty() && !label.empty() && label != win32::GbkText("查询中...");
   }
 
   // Clicks the button, takes note of the box the handler shows, closes it with its button and
@@ -156,6 +158,8 @@ struct OutcomeCase {
   bool upload_visible;
   bool download_visible;
 };
+
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.mode; }
 
 class AvailabilityDisplayTest : public DisplayTest,
                                 public ::testing::WithParamInterface<OutcomeCase> {};
@@ -194,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct ApologySeen {
   BoxSeen box;
   bool buttons_hidden = false;
-  QElapsedTimer since_shown;
+  const StandInService* service = nullptr;
 } apology;
 
 void ReportApology() {
@@ -202,8 +206,12 @@ void ReportApology() {
                       apology.box.message == "您所在的网络不支持提速，目前支持部分电信宽带用户" &&
                       apology.box.buttons == std::vector<std::string>{"朕知道了"};
   const bool label_ok = apology.box.label == win32::GbkText("上传不能提速，下载不能提速");
-  std::fprintf(stderr, "box=%d label=%d hidden=%d closed_after_ms=%lld\n", box_ok, label_ok,
-               apology.buttons_hidden, static_cast<long long>(apology.since_shown.elapsed()));
+  // From the query's arrival at the service to the end of the process.
+  const std::vector<stand_in::LoggedRequest> requests = apology.service->Requests();
+  const double since_query_ms =
+      static_cast<double>(QDateTime::currentMSecsSinceEpoch()) - requests.at(0).time * 1000;
+  std::fprintf(stderr, "box=%d label=%d hidden=%d ended_after_ms=%.0f\n", box_ok, label_ok,
+               apology.buttons_hidden, since_query_ms);
 }
 
 using DisplayDeathTest = DisplayTest;
@@ -215,20 +223,24 @@ TEST_F(DisplayDeathTest, NeitherUsableShowsTheApologyThatClosesAfterFiveSecondsT
       {
         app::RuntimeAddCallback(ReportApology);
         Script script;
-        script.Then([] { return VisibleBox() != nullptr && MainWindowWidget() != nullptr; },
-                    [] {
-                      apology.since_shown.start();
-                      apology.box = See(VisibleBox());
-                      apology.buttons_hidden = !ButtonProperty(按钮EX_上传, button_ex::kVisible) &&
-                                               !ButtonProperty(按钮EX_下载, button_ex::kVisible);
-                    });
-        notices_.Then([] { return true; }, [&script] { script.Start(); });
+        // The notices come while MainWindow is still hidden; the apology once it shows.
+        script.Then(
+            [] {
+              return MainWindowWidget() != nullptr && MainWindowWidget()->isVisible() &&
+                     VisibleBox() != nullptr;
+            },
+            [this] {
+              apology.service = service_.get();
+              apology.box = See(VisibleBox());
+              apology.buttons_hidden = !ButtonProperty(按钮EX_上传, button_ex::kVisible) &&
+                                       !ButtonProperty(按钮EX_下载, button_ex::kVisible);
+            });
+        script.Start();
         Start({{kAvailabilityPath, Availability("neither")}});
         std::fprintf(stderr, "the query returned\n");
         std::exit(3);
       },
-      ::testing::ExitedWithCode(0),
-      "box=1 label=1 hidden=1 closed_after_ms=(49[89][0-9]|5[0-9][0-9][0-9])\n");
+      ::testing::ExitedWithCode(0), "box=1 label=1 hidden=1 ended_after_ms=[56][0-9][0-9][0-9]\n");
 }
 
 struct SpeedCase {
@@ -244,8 +256,8 @@ TEST_F(DisplayTest, UploadSuccessShowsSpeedsInTheBoxAndTheGainOnlyAfterItClosed)
       {1536, 10240, "1.5", "10", "566"},
       {100, 129, "0.09765625", "0.1259765625", "28"},  // 28.999999999999996 truncated
       {4096, 2048, "4", "2", "-50"},
-      {3, 1, "0.0029296875", "0.0009765625", "-66"},  // toward zero, not -67
-      {0, 5000, "0", "4.8828125", "0"},               // an infinite gain gives 0
+      {3, 1, "0.0029296875", "0.0009765625", "-66"},                  // toward zero, not -67
+      {0, 5000, "0", "4.8828125", "0"},                               // an infinite gain gives 0
       {1024001, 2048002, "1000.000976563", "2000.001953125", "100"},  // halfway rounds up
   };
   QJsonArray replies;
@@ -258,8 +270,8 @@ TEST_F(DisplayTest, UploadSuccessShowsSpeedsInTheBoxAndTheGainOnlyAfterItClosed)
     SCOPED_TRACE(c.before);
     const BoxSeen seen = ClickThenCloseBox("按钮EX_上传");
     EXPECT_EQ(seen.title, "提速成功！");
-    EXPECT_EQ(seen.message, std::string("原始上传速度:") + c.before_shown + "M\r\n提速后的速度:" +
-                                c.after_shown + "M\r\n结束时间:T1 18:00");
+    EXPECT_EQ(seen.message, std::string("原始上传速度:") + c.before_shown +
+                                "M\r\n提速后的速度:" + c.after_shown + "M\r\n结束时间:T1 18:00");
     EXPECT_EQ(seen.buttons, std::vector<std::string>{"开心O(∩_∩)O~~"});
     EXPECT_EQ(seen.label, label_before_click);
     EXPECT_TRUE(seen.both_buttons_disabled);
@@ -274,11 +286,9 @@ TEST_F(DisplayTest, DownloadSuccessShowsTheDownloadSpeeds) {
          {kDownloadStartPath, Started(1, 2048, 2, 10240, "2026-12-14 18:00:00")}});
   const BoxSeen seen = ClickThenCloseBox("按钮EX_下载");
   EXPECT_EQ(seen.title, "提速成功！");
-  EXPECT_EQ(seen.message,
-            "原始下载速度:2M\r\n提速后的速度:10M\r\n结束时间:2026-12-14 18:00:00");
+  EXPECT_EQ(seen.message, "原始下载速度:2M\r\n提速后的速度:10M\r\n结束时间:2026-12-14 18:00:00");
   EXPECT_EQ(Label(), win32::GbkText("网速提升400%,结束时间:2026-12-14 18:00:00"));
-  EXPECT_EQ(Paths(*service_),
-            (std::vector<std::string>{kAvailabilityPath, kDownloadStartPath}));
+  EXPECT_EQ(Paths(*service_), (std::vector<std::string>{kAvailabilityPath, kDownloadStartPath}));
 }
 
 TEST_F(DisplayTest, RefusalShowsTheDecodedMessageAndLeavesTheLabel) {
@@ -334,8 +344,9 @@ TEST_F(DisplayTest, ClosingTheWindowWhileAStartIsPendingEndsCleanly) {
   Start({{kAvailabilityPath, Availability("both")}, {kUploadStartPath, slow}});
 
   Script script;
-  script.Then([this] { return service_->Requests().size() == 2; },
-              [] { app::testing::ClickCloseButton(MainWindowWidget()->findChild<QWidget*>("窗口EX1")); });
+  script.Then(
+      [this] { return service_->Requests().size() == 2; },
+      [] { app::testing::ClickCloseButton(MainWindowWidget()->findChild<QWidget*>("窗口EX1")); });
   script.Then([] { return VisibleBox() != nullptr; }, [] { ClickFirstButton(VisibleBox()); });
   script.Start();
   ClickUnit("按钮EX_上传");

@@ -75,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The message is the first "data" of the reply, here the upload's.
         AvailabilityCase{
             "UploadOnly",
-            R"({"up":{"error":0,"data":"\u53ef\u4ee5"},"down":{"error":1,"data":"\u4e0d"}})", 1,
-            0, false, win32::GbkText("可以")},
+            R"({"up":{"error":0,"data":"\u53ef\u4ee5"},"down":{"error":1,"data":"\u4e0d"}})", 1, 0,
+            false, win32::GbkText("可以")},
         AvailabilityCase{"DownloadOnly",
                          R"({"up":{"error":1,"data":"\u4e0d"},"down":{"error":0,"data":"b"}})", 0,
                          1, true, kUntouchedText},
@@ -98,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                          R"({"up":{"error": 0,"data":"a"},"down":{"error":0 ,"data":"b"}})", 0, 0,
                          false, runtime::Text("a")},
         AvailabilityCase{"QuotedOrLongerValue",
-                         R"({"up":{"error":"0","data":"a"},"down":{"error":00,"data":"b"}})", 0,
-                         0, false, runtime::Text("a")},
+                         R"({"up":{"error":"0","data":"a"},"down":{"error":00,"data":"b"}})", 0, 0,
+                         false, runtime::Text("a")},
         AvailabilityCase{"BlankInsideTheMarker",
                          R"({"up": {"error":0,"data":"a"},"down":{"error":0,"data":"b"}})", 0, 1,
                          true, kUntouchedText},
@@ -111,10 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
                          runtime::Text()},
         AvailabilityCase{"AnotherShapeWithAMessage", R"(<p>{"data":"\u7ef4\u62a4\u4e2d"}</p>)", 0,
                          0, false, win32::GbkText("维护中")},
-        AvailabilityCase{"ZeroByteEndsTheReply",
-                         WithZeroByte(R"({"up":{"error":0,"data":"a"},)",
-                                      R"("down":{"error":0,"data":"b"}})"),
-                         1, 0, false, runtime::Text("a")}),
+        AvailabilityCase{
+            "ZeroByteEndsTheReply",
+            WithZeroByte(R"({"up":{"error":0,"data":"a"},)", R"("down":{"error":0,"data":"b"}})"),
+            1, 0, false, runtime::Text("a")}),
     [](const ::testing::TestParamInfo<AvailabilityCase>& info) { return info.param.name; });
 
 struct StartCase {
@@ -166,12 +166,12 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"error":0,"data":"ok","before":[1024,2048],"after":[4096,8192],)"
                   R"("endtime":"2026-12-14 18:00:00"})",
                   true, 1024, 4096, 2048, 8192, runtime::Text("2026-12-14 18:00:00")},
-        StartCase{"BlanksInsideArrays",
-                  R"({"error":0,"before":[ 1024 , 2048 ],"after":[	4096,  8192 ],"endtime":"t"})",
-                  true, 1024, 4096, 2048, 8192, runtime::Text("t")},
-        StartCase{"OneElementArrays",
-                  R"({"error":0,"before":[1024],"after":[4096],"endtime":"t"})", true, 0, 0, 0,
-                  0, runtime::Text("t")},
+        StartCase{
+            "BlanksInsideArrays",
+            R"({"error":0,"before":[ 1024 , 2048 ],"after":[	4096,  8192 ],"endtime":"t"})",
+            true, 1024, 4096, 2048, 8192, runtime::Text("t")},
+        StartCase{"OneElementArrays", R"({"error":0,"before":[1024],"after":[4096],"endtime":"t"})",
+                  true, 0, 0, 0, 0, runtime::Text("t")},
         // The "after" array is followed by no comma and quote, so it reads as empty.
         StartCase{"ArrayNotFollowedByAMember",
                   R"({"error":0,"endtime":"t","before":[1,2],"after":[3,4]})", true, 1, 0, 2, 0,
@@ -179,28 +179,28 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"MissingSpeedsAndEndTime", R"({"error":0,"data":"ok"})", true, 0, 0, 0, 0,
                   runtime::Text()},
         StartCase{"CapitalMemberNames",
-                  R"({"ERROR":0,"DATA":"ok","BEFORE":[1,2],"AFTER":[3,4],"ENDTIME":"t"})", true,
-                  1, 3, 2, 4, runtime::Text("t")},
+                  R"({"ERROR":0,"DATA":"ok","BEFORE":[1,2],"AFTER":[3,4],"ENDTIME":"t"})", true, 1,
+                  3, 2, 4, runtime::Text("t")},
         StartCase{"EscapesInTheEndTimeKept",
                   R"({"error":0,"before":[1,2],"after":[3,4],"endtime":"2026\/12\/14 \u5341"})",
                   true, 1, 3, 2, 4, runtime::Text(R"(2026\/12\/14 \u5341)")},
         // Elements are read as leading decimal digits only; longer numbers keep 32 bits.
         StartCase{"ElementsReadAsLeadingDecimalDigits",
-                  R"({"error":0,"before":[ +12x,-3],"after":[1e3,4294968320],"endtime":"t"})",
-                  true, 12, 1, -3, 1024, runtime::Text("t")},
+                  R"({"error":0,"before":[ +12x,-3],"after":[1e3,4294968320],"endtime":"t"})", true,
+                  12, 1, -3, 1024, runtime::Text("t")},
         StartCase{"ElementsWithoutLeadingDigits",
-                  R"({"error":0,"before":[abc,0x10],"after":[,12.9],"endtime":"t"})", true, 0, 0,
-                  0, 12, runtime::Text("t")},
+                  R"({"error":0,"before":[abc,0x10],"after":[,12.9],"endtime":"t"})", true, 0, 0, 0,
+                  12, runtime::Text("t")},
         StartCase{"ZeroByteAfterTheError",
                   WithZeroByte(R"({"error":0,"data":"ok",)",
                                R"("before":[1,2],"after":[3,4],"endtime":"t"})"),
                   true, 0, 0, 0, 0, runtime::Text()},
-        StartCase{"Refused", R"({"error":1,"data":"\u4eca\u5929\u5df2\u63d0\u901f"})", false, 0,
-                  0, 0, 0, runtime::Text(), win32::GbkText("今天已提速")},
-        StartCase{"RefusedWithAnEscapedQuote", R"({"error":2,"data":"a\"b\""})", false, 0, 0, 0,
-                  0, runtime::Text(), runtime::Text("a\\")},
-        StartCase{"QuotedZero", R"({"error":"0","data":"x","before":[1,2],"after":[3,4]})",
-                  false, 0, 0, 0, 0, runtime::Text(), runtime::Text("x")},
+        StartCase{"Refused", R"({"error":1,"data":"\u4eca\u5929\u5df2\u63d0\u901f"})", false, 0, 0,
+                  0, 0, runtime::Text(), win32::GbkText("今天已提速")},
+        StartCase{"RefusedWithAnEscapedQuote", R"({"error":2,"data":"a\"b\""})", false, 0, 0, 0, 0,
+                  runtime::Text(), runtime::Text("a\\")},
+        StartCase{"QuotedZero", R"({"error":"0","data":"x","before":[1,2],"after":[3,4]})", false,
+                  0, 0, 0, 0, runtime::Text(), runtime::Text("x")},
         StartCase{"ErrorAsTheLastMember", R"({"data":"x","error":0})", false, 0, 0, 0, 0,
                   runtime::Text(), runtime::Text("x")},
         StartCase{"BlankBehindTheError", R"({"error":0, "data":"x"})", false, 0, 0, 0, 0,
@@ -250,8 +250,8 @@ TEST_F(ServiceClientTest, EachRoutineSendsOneRequestForItsPathToTheServiceHost) 
 
 // The stand-in's own wording, sent with backslash-u escapes, arrives decoded as GBK.
 TEST_F(ServiceClientTest, StandInRefusalArrivesDecoded) {
-  StandInService service({{kUploadStartPath, QJsonObject{{"start", "refuse"},
-                                                         {"message", "今日提速次数已用完"}}}});
+  StandInService service(
+      {{kUploadStartPath, QJsonObject{{"start", "refuse"}, {"message", "今日提速次数已用完"}}}});
   ASSERT_TRUE(service.ready());
   runtime::Text message;
   EXPECT_FALSE(StartUploadSpeedUp(nullptr, nullptr, nullptr, &message));

@@ -1,5 +1,8 @@
 #include "tests/speed_up_client/stand_in_service_test_util.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
@@ -10,8 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
 
 extern char** environ;
@@ -32,8 +33,7 @@ bool InServiceNamespace() {
 }
 
 QJsonObject BodyReply(std::string_view body) {
-  return QJsonObject{
-      {"body", QString::fromUtf8(body.data(), static_cast<qsizetype>(body.size()))}};
+  return QJsonObject{{"body", QString::fromUtf8(body.data(), static_cast<qsizetype>(body.size()))}};
 }
 
 StandInService::StandInService(const QJsonObject& scenario) {
@@ -45,16 +45,30 @@ StandInService::StandInService(const QJsonObject& scenario) {
   const std::string log_file = directory_ + "/requests.log";
   std::ofstream(scenario_file) << QJsonDocument(scenario).toJson().toStdString();
 
-  std::vector<std::string> args = {"/usr/bin/python3", SPEEDUP_STAND_IN_SCRIPT,
-                                   "--bind",           "127.0.0.1",
-                                   "--port",           "80",
-                                   "--ready-file",     ready_file,
-                                   "--log",            log_file,
-                                   "--scenario",       scenario_file};
+  std::vector<std::string> args = {"/usr/bin/python3",
+                                   SPEEDUP_STAND_IN_SCRIPT,
+                                   "--bind",
+                                   "127.0.0.1",
+                                   "--port",
+                                   "80",
+                                   "--ready-file",
+                                   ready_file,
+                                   "--log",
+                                   log_file,
+                                   "--scenario",
+                                   scenario_file,
+                                   "--exit-with-parent"};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+  // The service must hold none of the test's descriptors: a death test's parent waits for
+  // the end of its pipe.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
     pid_ = -1;
     return;
   }
@@ -82,8 +96,7 @@ std::vector<LoggedRequest> StandInService::Requests() const {
   for (const QByteArray& line : log.readAll().split('\n')) {
     const QJsonObject entry = QJsonDocument::fromJson(line).object();
     if (entry.isEmpty()) continue;
-    LoggedRequest request{entry["path"].toString().toStdString(), "",
-                          entry["time"].toDouble()};
+    LoggedRequest request{entry["path"].toString().toStdString(), "", entry["time"].toDouble()};
     for (const QJsonValue& header : entry["headers"].toArray()) {
       if (header[0].toString().compare("Host", Qt::CaseInsensitive) == 0) {
         request.host = header[1].toString().toStdString();

@@ -4,10 +4,11 @@
 // Lives on the test's main thread.
 #pragma once
 
+#include <sys/types.h>
+
 #include <QJsonObject>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 namespace speed_up_client::stand_in {

@@ -1,0 +1,133 @@
+"""The speed-up roads of the real client on a private X display, against the stand-in
+service (see CMakeLists.txt for each road's scenario):
+
+  upload        both directions usable; a click on the upload button shows the success box,
+                the label changes only once the box is closed; the close button ends with 0.
+  neither       no direction usable: the apology box closes by itself after about 5 s and the
+                process ends by itself with exit code 0.
+  close-pending the window is closed while a start request waits; the result box still comes,
+                and once it is closed the process ends with exit code 0.
+
+Usage: speed_up_e2e.py <road> <speedup-client binary> <stand-in request log>"""
+
+import json
+import subprocess
+import sys
+import time
+
+from x_session import XSession, wait_for
+
+NOTICE_TITLE = "提示:"
+SUCCESS_TITLE = "提速成功！"
+APOLOGY_TITLE = "抱歉:"
+WINDOW_SIZE = (458, 332)
+UPLOAD_BUTTON_CENTRE = (8 + 222 // 2, 32 + 263 // 2)
+LABEL_BOX = (8, 296, 443, 30)
+CLOSE_RIGHT, CLOSE_TOP, CLOSE_WIDTH, CLOSE_HEIGHT = 4, 2, 39, 20
+AVAILABILITY_PATH = "/member/ebit_speed/ajax_query/1"
+UPLOAD_START_PATH = "/member/ebit_speed/speed_up_start/1"
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def requested_paths(log):
+    with open(log, encoding="utf-8") as f:
+        return [json.loads(line)["path"] for line in f if line.strip()]
+
+
+def main_window(session, pid):
+    for window in session.visible_windows(pid):
+        if session.geometry(window)[2:] == WINDOW_SIZE:
+            return window
+    return None
+
+
+def label_pixels(session, left, top):
+    picture = session.screenshot()
+    x0, y0, width, height = LABEL_BOX
+    return [picture.pixel(left + x, top + y) for y in range(y0, y0 + height)
+            for x in range(x0, x0 + width)]
+
+
+def close_notices(session, pid):
+    first = wait_for(lambda: session.window_titled(NOTICE_TITLE, pid), 30, "the first notice")
+    session.press_key(first, "Return")
+    second = wait_for(lambda: next((w for w in [session.window_titled(NOTICE_TITLE, pid)]
+                                    if w is not None and w != first), None),
+                      30, "the second notice")
+    session.press_key(second, "Return")
+
+
+def upload_road(session, client, log):
+    close_notices(session, client.pid)
+    window = wait_for(lambda: main_window(session, client.pid), 30, "the main window")
+    left, top, _, _ = session.geometry(window)
+    wait_for(lambda: requested_paths(log) == [AVAILABILITY_PATH], 30, "the availability query")
+    time.sleep(0.5)
+    verdict = label_pixels(session, left, top)
+    check(sum(1 for p in verdict if min(p) < 150) > 40, "no verdict text in the label")
+
+    session.click(left + UPLOAD_BUTTON_CENTRE[0], top + UPLOAD_BUTTON_CENTRE[1])
+    box = wait_for(lambda: session.window_titled(SUCCESS_TITLE, client.pid), 30,
+                   "the success box")
+    check(requested_paths(log) == [AVAILABILITY_PATH, UPLOAD_START_PATH],
+          f"requests: {requested_paths(log)}")
+    check(label_pixels(session, left, top) == verdict, "the label changed before the box closed")
+    session.press_key(box, "Return")
+    wait_for(lambda: label_pixels(session, left, top) != verdict, 10, "the gain in the label")
+
+    session.click(left + WINDOW_SIZE[0] - CLOSE_RIGHT - CLOSE_WIDTH // 2,
+                  top + CLOSE_TOP + CLOSE_HEIGHT // 2)
+    code = client.wait(timeout=30)
+    check(code == 0, f"exit code {code}")
+
+
+def neither_road(session, client, log):
+    close_notices(session, client.pid)
+    wait_for(lambda: session.window_titled(APOLOGY_TITLE, client.pid), 30, "the apology box")
+    shown = time.monotonic()
+    code = client.wait(timeout=30)
+    ended = time.monotonic() - shown
+    check(code == 0, f"exit code {code}")
+    check(4.5 <= ended <= 8, f"the process ended {ended:.2f} s after the apology box")
+    check(requested_paths(log) == [AVAILABILITY_PATH], f"requests: {requested_paths(log)}")
+
+
+def close_pending_road(session, client, log):
+    close_notices(session, client.pid)
+    window = wait_for(lambda: main_window(session, client.pid), 30, "the main window")
+    left, top, _, _ = session.geometry(window)
+    wait_for(lambda: requested_paths(log) == [AVAILABILITY_PATH], 30, "the availability query")
+    time.sleep(0.5)
+    session.click(left + UPLOAD_BUTTON_CENTRE[0], top + UPLOAD_BUTTON_CENTRE[1])
+    wait_for(lambda: UPLOAD_START_PATH in requested_paths(log), 30, "the start request")
+    session.click(left + WINDOW_SIZE[0] - CLOSE_RIGHT - CLOSE_WIDTH // 2,
+                  top + CLOSE_TOP + CLOSE_HEIGHT // 2)
+    wait_for(lambda: main_window(session, client.pid) is None, 10, "the window to close")
+    box = wait_for(lambda: session.window_titled(SUCCESS_TITLE, client.pid), 30,
+                   "the success box")
+    session.press_key(box, "Return")
+    code = client.wait(timeout=30)
+    check(code == 0, f"exit code {code}")
+
+
+ROADS = {"upload": upload_road, "neither": neither_road, "close-pending": close_pending_road}
+
+
+def main(road, binary, log):
+    with XSession() as session:
+        client = subprocess.Popen([binary], env=session.env)
+        try:
+            ROADS[road](session, client, log)
+        finally:
+            if client.poll() is None:
+                client.kill()
+                client.wait()
+    print(f"speed-up end to end, {road}: ok")
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:])
