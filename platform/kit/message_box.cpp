@@ -120,7 +120,8 @@ int KitMessageBox(const runtime::Text& title, const runtime::Text& message,
   SkinnedBox box(title, message, button_captions);
   box.move(CentredPosition(box.size()));
   if (timeout_ms.has_value() && *timeout_ms > 0) {
-    QTimer::singleShot(*timeout_ms, &box, [&box] { box.done(kNoButton); });
+    // A coarse timer may fire up to 5% early; the box must stay up for the whole time.
+    QTimer::singleShot(*timeout_ms, Qt::PreciseTimer, &box, [&box] { box.done(kNoButton); });
   }
   return box.exec();
 }
