@@ -50,28 +50,6 @@ runtime::Text FetchReplyText(const char* path) {
 // Success is the one-character text "0" exactly: no trimming, no quotes.
 bool IsSuccess(const runtime::Text& error_value) { return error_value == kSuccessValue; }
 
-bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// The decimal number after any leading white space and an optional sign, read up to the first
-// non-digit; 0 when no digit follows. The run time's number parsing also reads fractions,
-// exponents, hexadecimal and full-width digits, which an element must not be read as. A number
-// beyond 32 bits keeps its low 32 bits, as the run time's ToInteger does.
-int32_t TextToInteger(const runtime::Text& text) {
-  const std::string& bytes = text.bytes();
-  size_t i = 0;
-  while (i < bytes.size() && IsWhiteSpace(bytes[i])) ++i;
-  bool negative = false;
-  if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-')) {
-    negative = bytes[i] == '-';
-    ++i;
-  }
-  uint32_t magnitude = 0;  // unsigned arithmetic wraps, so long digit runs are defined
-  for (; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9'; ++i) {
-    magnitude = magnitude * 10u + static_cast<uint32_t>(bytes[i] - '0');
-  }
-  return static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
-}
-
 runtime::Text DecodedMessage(const runtime::Text& reply_text) {
   return http_support::DecodeUnicodeEscapes(Read(reply_text, kMessage));
 }
@@ -84,9 +62,9 @@ bool StartSpeedUp(const char* path, const Markers& element, int32_t* speed_befor
     if (service_message != nullptr) *service_message = std::move(message);
     return false;
   }
-  const int32_t before = TextToInteger(Read(Read(reply_text, kBeforeText), element));
+  const int32_t before = runtime::ToInteger(Read(Read(reply_text, kBeforeText), element));
   if (speed_before != nullptr) *speed_before = before;
-  const int32_t after = TextToInteger(Read(Read(reply_text, kAfterText), element));
+  const int32_t after = runtime::ToInteger(Read(Read(reply_text, kAfterText), element));
   if (speed_after != nullptr) *speed_after = after;
   runtime::Text ends = Read(reply_text, kEndTime);
   if (end_time != nullptr) *end_time = std::move(ends);

@@ -231,6 +231,23 @@ int32_t ToInteger(double value) {
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(whole)));
 }
 
+int32_t ToInteger(const Text& text) {
+  const std::string& bytes = text.bytes();
+  const auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  size_t i = 0;
+  while (i < bytes.size() && is_space(bytes[i])) ++i;
+  bool negative = false;
+  if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-')) {
+    negative = bytes[i] == '-';
+    ++i;
+  }
+  uint32_t magnitude = 0;  // unsigned arithmetic wraps, so long digit runs stay defined
+  for (; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9'; ++i) {
+    magnitude = magnitude * 10u + static_cast<uint32_t>(bytes[i] - '0');
+  }
+  return static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
+}
+
 Text ValueToText(const ByteSet& bytes) { return Text(std::string_view(bytes.bytes())); }
 
 Text ValueToText(int32_t value) { return Text(std::to_string(value)); }

@@ -121,6 +121,11 @@ inline constexpr int32_t kAllOccurrences = -1;
 // ToInteger(-66.67) == -66.
 [[nodiscard]] int32_t ToInteger(double value);
 
+// The decimal number after any leading white space and an optional sign, read up to the
+// first non-digit; 0 when no digit follows. Fractions, exponents and hexadecimal are not
+// read; digits beyond 32 bits keep the low 32 bits. ToInteger(" -12,3") == -12.
+[[nodiscard]] int32_t ToInteger(const Text& text);
+
 // A text from a byte set: its bytes up to the first zero byte.
 [[nodiscard]] Text ValueToText(const ByteSet& bytes);
 // Signed decimal digits ("%d").

@@ -218,6 +218,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ParseNumber, NanTextGivesNan) { EXPECT_TRUE(std::isnan(ParseNumber("nan"))); }
 
+struct TextToIntegerRow {
+  const char* name;
+  const char* text;
+  int32_t expected;
+};
+
+class TextToIntegerTest : public testing::TestWithParam<TextToIntegerRow> {};
+
+TEST_P(TextToIntegerTest, ReadsLeadingDecimalDigits) {
+  EXPECT_EQ(ToInteger(Text(GetParam().text)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TextToIntegerTest,
+    testing::Values(TextToIntegerRow{"Plain", "1024", 1024},
+                    TextToIntegerRow{"BlanksAndSign", " \t-12,3", -12},
+                    TextToIntegerRow{"PlusSign", "+7]", 7}, TextToIntegerRow{"Empty", "", 0},
+                    TextToIntegerRow{"NoDigit", "abc", 0}, TextToIntegerRow{"SignOnly", "-", 0},
+                    TextToIntegerRow{"FractionNotRead", "2.9", 2},
+                    TextToIntegerRow{"ExponentNotRead", "1e3", 1},
+                    TextToIntegerRow{"HexNotRead", "0x10", 0},
+                    TextToIntegerRow{"FullWidthDigitNotRead", "\xA3\xB1", 0},
+                    TextToIntegerRow{"BeyondThirtyTwoBitsKeepsLowBits", "4294967301", 5},
+                    TextToIntegerRow{"LargestNegative", "-2147483648", -2147483647 - 1}),
+    RowName<TextToIntegerRow>);
+
 struct ToIntegerRow {
   const char* name;
   double value;
