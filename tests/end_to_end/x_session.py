@@ -1,6 +1,7 @@
 """A private X display for end-to-end tests: Xvfb on a free display number, xdotool for
 real input, and screenshots read back as pixels. Standard library only."""
 
+import fcntl
 import os
 import subprocess
 import time
@@ -9,22 +10,48 @@ SCREEN_WIDTH = 1280
 SCREEN_HEIGHT = 1024
 
 
+# Display numbers are claimed with a lock file of our own: the tests run in private pid
+# namespaces, where the X server's own lock files look stale to another server, so two runs
+# could otherwise both take the same number (and the same key-map files).
+FIRST_DISPLAY = 50
+LAST_DISPLAY = 250
+
+
+def _start_server(number):
+    """Starts Xvfb on display :number; the server, or None when it did not come up."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", f":{number}", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
+         f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as ready:
+        if ready.readline().strip() == str(number):
+            return server
+    server.kill()
+    server.wait()
+    return None
+
+
 class XSession:
-    """Starts Xvfb on a display number it picks itself (-displayfd) and stops it on exit."""
+    """Starts Xvfb on a display number no other run holds and stops it on exit."""
 
     def __enter__(self):
-        read_end, write_end = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
-             f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as ready:
-            number = ready.readline().strip()
-        if not number:
-            self.server.kill()
+        for number in range(FIRST_DISPLAY, LAST_DISPLAY):
+            claim = open(f"/tmp/.speedup-e2e-display-{number}.lock", "w")
+            try:
+                fcntl.flock(claim, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            except BlockingIOError:
+                claim.close()
+                continue
+            self.server = _start_server(number)
+            if self.server is not None:
+                self.claim = claim
+                break
+            claim.close()
+        else:
             raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
+        self.display = f":{number}"
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("QT_QPA_PLATFORM", None)
@@ -37,6 +64,7 @@ class XSession:
         except subprocess.TimeoutExpired:
             self.server.kill()
             self.server.wait()
+        self.claim.close()
 
     def xdotool(self, *args):
         """Runs xdotool on this display; its output lines (none when it fails)."""
