@@ -127,6 +127,11 @@ Text::Text(const char* zero_terminated) : bytes_(zero_terminated ? zero_terminat
 
 Text::Text(std::string_view bytes) : bytes_(bytes.substr(0, bytes.find('\0'))) {}
 
+Text::Text(std::string&& bytes) : bytes_(std::move(bytes)) {
+  const size_t zero = bytes_.find('\0');
+  if (zero != std::string::npos) bytes_.resize(zero);
+}
+
 Text operator+(const Text& a, const Text& b) { return Text(a.bytes() + b.bytes()); }
 
 int32_t TextByteLength(const Text& text) { return text.length(); }

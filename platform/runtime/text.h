@@ -27,8 +27,12 @@ class Text {
   Text(const char* zero_terminated);  // NOLINT(google-explicit-constructor): literals read well
   // The bytes up to the first zero byte (all of them when there is none).
   explicit Text(std::string_view bytes);
+  // The same, taking over the string's storage.
+  explicit Text(std::string&& bytes);
 
   [[nodiscard]] const std::string& bytes() const { return bytes_; }
+  // Moves the bytes out, for a working buffer made from a text; the text is left empty.
+  [[nodiscard]] std::string TakeBytes() && { return std::move(bytes_); }
   [[nodiscard]] const char* c_str() const { return bytes_.c_str(); }
   [[nodiscard]] int32_t length() const { return static_cast<int32_t>(bytes_.size()); }
   [[nodiscard]] bool empty() const { return bytes_.empty(); }
