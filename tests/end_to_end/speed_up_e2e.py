@@ -61,12 +61,18 @@ def close_notices(session, pid):
     session.press_key(second, "Return")
 
 
-def upload_road(session, client, log):
+def window_after_query(session, client, log):
+    """Closes the notices and waits for the main window and the verdict; its top-left corner."""
     close_notices(session, client.pid)
     window = wait_for(lambda: main_window(session, client.pid), 30, "the main window")
     left, top, _, _ = session.geometry(window)
     wait_for(lambda: requested_paths(log) == [AVAILABILITY_PATH], 30, "the availability query")
     time.sleep(0.5)
+    return left, top
+
+
+def upload_road(session, client, log):
+    left, top = window_after_query(session, client, log)
     verdict = label_pixels(session, left, top)
     check(sum(1 for p in verdict if min(p) < 150) > 40, "no verdict text in the label")
 
@@ -97,11 +103,7 @@ def neither_road(session, client, log):
 
 
 def close_pending_road(session, client, log):
-    close_notices(session, client.pid)
-    window = wait_for(lambda: main_window(session, client.pid), 30, "the main window")
-    left, top, _, _ = session.geometry(window)
-    wait_for(lambda: requested_paths(log) == [AVAILABILITY_PATH], 30, "the availability query")
-    time.sleep(0.5)
+    left, top = window_after_query(session, client, log)
     session.click(left + UPLOAD_BUTTON_CENTRE[0], top + UPLOAD_BUTTON_CENTRE[1])
     wait_for(lambda: UPLOAD_START_PATH in requested_paths(log), 30, "the start request")
     session.click(left + WINDOW_SIZE[0] - CLOSE_RIGHT - CLOSE_WIDTH // 2,
