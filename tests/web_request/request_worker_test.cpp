@@ -131,9 +131,13 @@ TEST_P(WorkerConnection, OpensWithThisHostPortPathAndFlags) {
   Exchange(c.request);
   const auto connect = CallsOf("InternetConnectA").at(0);
   const auto open = CallsOf("HttpOpenRequestA").at(0);
-  if (c.host != nullptr) EXPECT_EQ(connect[2], c.host);
+  if (c.host != nullptr) {
+    EXPECT_EQ(connect[2], c.host);
+  }
   EXPECT_EQ(connect[3], c.port);
-  if (c.path != nullptr) EXPECT_EQ(open[3], c.path);
+  if (c.path != nullptr) {
+    EXPECT_EQ(open[3], c.path);
+  }
   EXPECT_EQ(OpenFlags(), c.flags);
 }
 
@@ -371,7 +375,9 @@ TEST_P(WorkerCookies, ListsAndStoresTheCookiesSet) {
   EXPECT_EQ(Item(back, ResponseCookies), c.listed);
   EXPECT_EQ(CallsOf("InternetSetCookieA"), c.stored);
   // Cookies are handed over after all handles are closed.
-  if (!c.stored.empty()) EXPECT_EQ(RecordedCalls().back().front(), "InternetSetCookieA");
+  if (!c.stored.empty()) {
+    EXPECT_EQ(RecordedCalls().back().front(), "InternetSetCookieA");
+  }
 }
 
 const std::string kStatus = "HTTP/1.1 200 OK\r\n";
