@@ -16,6 +16,7 @@
 #include "platform/win32/gbk_literal.h"
 #include "tests/hardening/process_figures.h"
 #include "tests/support/local_servers.h"
+#include "tests/support/private_cookie_file.h"
 #include "web_request/request_driver.h"
 
 namespace {
@@ -65,10 +66,7 @@ void AwaitThreads(int64_t threads, std::chrono::seconds at_most) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  char cookie_dir[] = "/tmp/soak-bench-XXXXXX";
-  if (mkdtemp(cookie_dir) == nullptr) return 1;
-  const std::string cookie_file = std::string(cookie_dir) + "/cookies.txt";
-  setenv("SPEEDUP_COOKIE_FILE", cookie_file.c_str(), 1);
+  const test_support::PrivateCookieFile cookie_file;
   QCoreApplication application(argc, argv);
   test_support::LocalServers servers(
       R"({"servers": [{"name": "web", "kind": "nginx", "files": {"small.txt": "small"},
@@ -131,8 +129,6 @@ int main(int argc, char** argv) {
       kLargePeakOverBody, static_cast<long long>(before_large),
       static_cast<long long>(after_large));
 
-  std::remove(cookie_file.c_str());
-  rmdir(cookie_dir);
   const bool within = wrong == 0 && resident_growth <= kResidentGrowthKiB &&
                       descriptor_growth <= kDescriptorGrowth &&
                       large_size == static_cast<size_t>(kLargeBody) &&

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/local_servers.h"
+#include "tests/support/private_cookie_file.h"
 #include "web_request/request_driver.h"
 
 namespace {
@@ -160,18 +161,12 @@ BENCHMARK(TimerLatenessDuringRequest)->Iterations(3)->UseRealTime()->Unit(benchm
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A cookie file of the run's own, not the user's.
-  char cookie_dir[] = "/tmp/web-request-bench-XXXXXX";
-  if (mkdtemp(cookie_dir) == nullptr) return 1;
-  const std::string cookie_file = std::string(cookie_dir) + "/cookies.txt";
-  setenv("SPEEDUP_COOKIE_FILE", cookie_file.c_str(), 1);
+  const test_support::PrivateCookieFile cookie_file;
   QCoreApplication application(argc, argv);
   curl_global_init(CURL_GLOBAL_DEFAULT);
   if (!Servers().ok()) return 1;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::remove(cookie_file.c_str());
-  rmdir(cookie_dir);
   return 0;
 }

@@ -117,7 +117,7 @@ std::string FormatSignificant(std::string digits, int exponent) {
   std::string mantissa = digits.substr(0, 1) + "." + digits.substr(1);
   strip_fraction(mantissa);
   std::string power = std::to_string(std::abs(exponent));
-  if (power.size() < 2) power.insert(0, "0");
+  if (power.size() < 2) power = "0" + power;
   return mantissa + (exponent < 0 ? "e-" : "e+") + power;
 }
 

@@ -24,6 +24,7 @@
 #include "platform/wininet/http_exchange.h"
 #include "tests/hardening/process_figures.h"
 #include "tests/support/local_servers.h"
+#include "tests/support/private_cookie_file.h"
 #include "web_request/request_driver.h"
 
 namespace {
@@ -99,15 +100,13 @@ class SilentListener {
 class FaultEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/hardening-test-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) cookie_dir_ = pattern;
-    setenv("SPEEDUP_COOKIE_FILE", (cookie_dir_ + "/cookies.txt").c_str(), 1);
+    cookie_file_ = std::make_unique<test_support::PrivateCookieFile>();
     wininet::SetReceiveTimeoutForTesting(kReceiveTimeout);
     application_ = std::make_unique<QCoreApplication>(argc_, argv_);
   }
   void TearDown() override {
     application_.reset();
-    if (!cookie_dir_.empty()) std::filesystem::remove_all(cookie_dir_);
+    cookie_file_.reset();
   }
 
   static test_support::LocalServers& Servers() {
@@ -124,7 +123,7 @@ class FaultEnvironment : public ::testing::Environment {
   int argc_ = 1;
   char name_[16] = "hardening_test";
   char* argv_[2] = {name_, nullptr};
-  std::string cookie_dir_;
+  std::unique_ptr<test_support::PrivateCookieFile> cookie_file_;
   std::unique_ptr<QCoreApplication> application_;
 };
 

@@ -23,15 +23,13 @@ constexpr const char* kServers = R"({"servers": [
 }  // namespace
 
 void RequestTestEnvironment::SetUp() {
-  char pattern[] = "/tmp/request-test-XXXXXX";
-  if (mkdtemp(pattern) != nullptr) cookie_dir_ = pattern;
-  setenv("SPEEDUP_COOKIE_FILE", (cookie_dir_ + "/cookies.txt").c_str(), 1);
+  cookie_file_ = std::make_unique<test_support::PrivateCookieFile>();
   application_ = std::make_unique<QCoreApplication>(argc_, argv_);
 }
 
 void RequestTestEnvironment::TearDown() {
   application_.reset();
-  if (!cookie_dir_.empty()) std::filesystem::remove_all(cookie_dir_);
+  cookie_file_.reset();
 }
 
 test_support::LocalServers& RequestTestEnvironment::Servers() {

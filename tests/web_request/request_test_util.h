@@ -10,6 +10,7 @@
 
 #include "platform/runtime/text.h"
 #include "tests/support/local_servers.h"
+#include "tests/support/private_cookie_file.h"
 
 namespace web_request::testing {
 
@@ -32,7 +33,7 @@ class RequestTestEnvironment : public ::testing::Environment {
   int argc_ = 1;
   char name_[16] = "request_test";
   char* argv_[2] = {name_, nullptr};
-  std::string cookie_dir_;
+  std::unique_ptr<test_support::PrivateCookieFile> cookie_file_;
   std::unique_ptr<QCoreApplication> application_;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/wininet/wininet.h"
 #include "tests/platform/wininet/wininet_test_util.h"
 #include "tests/support/local_servers.h"
+#include "tests/support/private_cookie_file.h"
 
 namespace wininet {
 namespace {
@@ -31,7 +32,7 @@ const std::string kLongValue(2100, 'L');
 class WinInetNetTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    test_util::UseFreshCookieFile();
+    cookie_file_ = new test_support::PrivateCookieFile;
     servers_ = new test_support::LocalServers(R"({"servers": [
       {"name": "web", "kind": "nginx",
        "files": {"small.txt": "hello world", "empty.txt": "", "final.txt": "end of chain"},
@@ -50,6 +51,8 @@ class WinInetNetTest : public ::testing::Test {
   static void TearDownTestSuite() {
     delete servers_;
     servers_ = nullptr;
+    delete cookie_file_;
+    cookie_file_ = nullptr;
   }
   void SetUp() override { ASSERT_TRUE(servers_->ok()); }
   void TearDown() override { SetReceiveTimeoutForTesting(std::chrono::milliseconds(0)); }
@@ -62,9 +65,11 @@ class WinInetNetTest : public ::testing::Test {
   }
 
   static test_support::LocalServers* servers_;
+  static test_support::PrivateCookieFile* cookie_file_;
 };
 
 test_support::LocalServers* WinInetNetTest::servers_ = nullptr;
+test_support::PrivateCookieFile* WinInetNetTest::cookie_file_ = nullptr;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

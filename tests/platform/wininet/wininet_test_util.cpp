@@ -6,13 +6,6 @@
 
 namespace wininet::test_util {
 
-std::string UseFreshCookieFile() {
-  char dir[] = "/tmp/wininet-cookies-XXXXXX";
-  const std::string path = std::string(mkdtemp(dir)) + "/cookies.txt";
-  setenv("SPEEDUP_COOKIE_FILE", path.c_str(), 1);
-  return path;
-}
-
 Reply RunExchange(const Exchange& exchange) {
   Reply reply;
   HINTERNET internet =

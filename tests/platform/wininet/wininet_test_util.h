@@ -7,9 +7,6 @@
 
 namespace wininet::test_util {
 
-// Points the process cookie store at a fresh file of its own; call before the first exchange.
-std::string UseFreshCookieFile();
-
 // One finished exchange as a test sees it.
 struct Reply {
   bool opened = false;   // every handle opened

@@ -8,12 +8,13 @@
 
 #include "tests/platform/wininet/wininet_test_util.h"
 #include "tests/support/local_servers.h"
+#include "tests/support/private_cookie_file.h"
 
 namespace wininet {
 namespace {
 
 TEST(WinInetThreadsTest, ConcurrentExchangesShareTheCookieStore) {
-  test_util::UseFreshCookieFile();
+  const test_support::PrivateCookieFile cookie_file;
   test_support::LocalServers servers(
       R"({"servers": [{"name": "py", "kind": "scripted"},
                       {"name": "web", "kind": "nginx", "files": {"f.txt": "file"}}]})");
