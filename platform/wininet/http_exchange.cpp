@@ -285,4 +285,13 @@ std::optional<std::string> HttpExchange::RawHeaders() const {
   return transfer_->final_headers;
 }
 
+std::optional<std::string> HttpExchange::ReplyUrl() const {
+  if (!transfer_) return std::nullopt;
+  const char* url = nullptr;
+  if (curl_easy_getinfo(transfer_->easy, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url) {
+    return std::nullopt;
+  }
+  return std::string(url);
+}
+
 }  // namespace wininet
