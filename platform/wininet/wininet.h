@@ -51,7 +51,8 @@ BOOL InternetCloseHandle(HINTERNET handle);
 BOOL InternetSetCookieA(const char* url, const char* cookie_name, const char* cookie_data);
 
 // INTERNET_OPTION_URL of a request handle: its URL, and once a send has run, the URL of the
-// reply it ended with (the last hop of followed redirects). On success the buffer holds the
+// reply it ended with (the last hop of followed redirects; without user name, password and
+// fragment, so the host follows the scheme). On success the buffer holds the
 // URL and its terminating zero and *buffer_length its length without the zero. A buffer too
 // small (or nullptr) is left as it was: FALSE, with *buffer_length set to the bytes needed,
 // the zero included. FALSE for another option or handle.

@@ -53,6 +53,7 @@ std::string ServerConfig() {
            location = /to-b {
              add_header Set-Cookie \"hop=A; Path=/; Max-Age=3600\";
              return 302 http://b.test/welcome; }
+           location = /to-b-as-a { return 302 http://a.test:x@b.test/welcome; }
            location = /login { return 200 \"login over http\"; }
            location = /cookie { return 200 \"a sees $http_cookie\"; } }
          server { listen 127.0.0.1:80; server_name b.test;
@@ -124,6 +125,7 @@ TEST_F(NamedHostsTest, CookiesOfARedirectTargetStayWithTheTargetHost) {
   const Reply redirected = Get("http://a.test/to-b");
   EXPECT_EQ(redirected.body, "welcome");
   EXPECT_EQ(redirected.cookies, "sid=OTHER;") << "the list holds the final reply's cookies";
+  EXPECT_EQ(Get("http://a.test/to-b-as-a").body, "welcome") << "a user name that names a";
 
   const std::string a_sees = Get("http://a.test/cookie").body;
   EXPECT_THAT(a_sees, HasSubstr("sid=USER"));

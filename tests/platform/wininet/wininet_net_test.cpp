@@ -127,6 +127,11 @@ TEST_F(WinInetNetTest, UrlOptionNamesTheRequestThenTheReplyAfterRedirects) {
   Exchange not_followed = To("web", "/hop1");
   not_followed.flags = INTERNET_FLAG_NO_AUTO_REDIRECT;
   EXPECT_EQ(RunExchange(not_followed).url, origin + "/hop1");
+  const std::string py = "127.0.0.1:" + std::to_string(servers_->Port("py"));
+  const std::string with_user =
+      "/reply?status=302&h=Location:%20http://a.test:x@" + py + "/echo%23part";
+  EXPECT_EQ(RunExchange(To("py", with_user)).url, "http://" + py + "/echo")
+      << "no user name, no fragment";
 
   HINTERNET internet = InternetOpenA("t", INTERNET_OPEN_TYPE_DIRECT, "", "", 0);
   HINTERNET connection =
