@@ -40,7 +40,7 @@ constexpr const char* kCookieUrlPrefix = "http://";
 constexpr const char* kSetCookieName = "Set-Cookie: ";
 constexpr int32_t kSetCookieNameBytes = 12;
 
-// The eight operations, found by name at first use.
+// The operations, found by name at first use.
 struct WinInetOperations {
   decltype(&wininet::InternetOpenA) InternetOpenA;
   decltype(&wininet::InternetConnectA) InternetConnectA;
@@ -50,6 +50,7 @@ struct WinInetOperations {
   decltype(&wininet::HttpQueryInfoA) HttpQueryInfoA;
   decltype(&wininet::InternetCloseHandle) InternetCloseHandle;
   decltype(&wininet::InternetSetCookieA) InternetSetCookieA;
+  decltype(&wininet::InternetQueryOptionA) InternetQueryOptionA;
 };
 
 template <typename Function>
@@ -73,6 +74,7 @@ wininet::BOOL MissingRead(HINTERNET, void*, DWORD, DWORD*) { return 0; }
 wininet::BOOL MissingQuery(HINTERNET, DWORD, void*, DWORD*, DWORD*) { return 0; }
 wininet::BOOL MissingClose(HINTERNET) { return 0; }
 wininet::BOOL MissingSetCookie(const char*, const char*, const char*) { return 0; }
+wininet::BOOL MissingQueryOption(HINTERNET, DWORD, void*, DWORD*) { return 0; }
 
 const WinInetOperations& WinInet() {
   // Plain function pointers: nothing to destroy at exit while a worker may still run.
@@ -88,6 +90,7 @@ const WinInetOperations& WinInet() {
         Find("HttpQueryInfoA", &MissingQuery),
         Find("InternetCloseHandle", &MissingClose),
         Find("InternetSetCookieA", &MissingSetCookie),
+        Find("InternetQueryOptionA", &MissingQueryOption),
     };
   });
   return operations;
@@ -116,14 +119,15 @@ Text AgentFor(const Text& caller_headers) {
   return runtime::TrimSpaces(TextBetween(caller_headers, left_marker, right_marker));
 }
 
+// The caller's cookie and redirect choices hold for https as for http.
 DWORD RequestFlags(bool https, const Text& cookies, bool allow_redirect) {
   DWORD flags = runtime::BitOr(wininet::INTERNET_FLAG_RELOAD, wininet::INTERNET_FLAG_NEED_FILE);
   if (!runtime::TrimSpaces(cookies).empty()) {
     flags = runtime::BitOr(flags, wininet::INTERNET_FLAG_NO_COOKIES);
   }
   if (!allow_redirect) flags = runtime::BitOr(flags, wininet::INTERNET_FLAG_NO_AUTO_REDIRECT);
-  if (https) return wininet::INTERNET_FLAG_SECURE;
-  return runtime::BitOr(flags, wininet::INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS);
+  return runtime::BitOr(flags, https ? wininet::INTERNET_FLAG_SECURE
+                                     : wininet::INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS);
 }
 
 // The caller's lines followed by the default lines whose names they lack.
@@ -197,7 +201,22 @@ Text RawHeaders(HINTERNET request) {
   return Text(std::string_view(buffer.data(), kHeaderBufferBytes));
 }
 
-// Lists the cookies the reply sets and hands each to the cookie store under the host.
+// The URL the reply came from, after redirects; `url` when the request cannot tell.
+Text ReplyUrl(HINTERNET request, const Text& url) {
+  const WinInetOperations& api = WinInet();
+  DWORD length = 0;
+  api.InternetQueryOptionA(request, wininet::INTERNET_OPTION_URL, nullptr, &length);
+  if (length == 0) return url;
+  std::string buffer(length, '\0');
+  if (!api.InternetQueryOptionA(request, wininet::INTERNET_OPTION_URL, buffer.data(), &length)) {
+    return url;
+  }
+  const Text reply_url(buffer.c_str());
+  return reply_url.empty() ? url : reply_url;
+}
+
+// Lists the cookies the reply sets and hands each to the cookie store under the host that
+// sent them.
 Text StoreReplyCookies(const Text& raw_headers, const Text& host) {
   Text cookie_list;
   if (!Contains(raw_headers, kSetCookieName)) return cookie_list;
@@ -236,7 +255,7 @@ void WebRequestWorker(runtime::FileNumber file_number) {
   const bool allow_redirect =
       runtime::ValueToText(BlockItem(block, RequestRedirect)) == runtime::ValueToText(true);
 
-  const bool https = runtime::FindText(runtime::LowerCaseText(url), "https://") >= 1;
+  const bool https = UrlIsHttps(url);
   const Text host = UrlHost(url);
   const Text path = UrlPath(url);
   const Text agent = AgentFor(caller_headers);
@@ -250,8 +269,7 @@ void WebRequestWorker(runtime::FileNumber file_number) {
   if (internet == nullptr) return FailExchange(file_number, block, nullptr, nullptr);
 
   // The port travels as a 16-bit number, as the operation takes it.
-  const auto port = https ? wininet::INTERNET_DEFAULT_HTTPS_PORT
-                          : static_cast<wininet::INTERNET_PORT>(UrlPort(url));
+  const auto port = static_cast<wininet::INTERNET_PORT>(UrlPort(url));
   HINTERNET connection = api.InternetConnectA(internet, host.c_str(), port, "", "",
                                               wininet::INTERNET_SERVICE_HTTP, 0, 0);
   if (connection == nullptr) return FailExchange(file_number, block, nullptr, internet);
@@ -264,10 +282,11 @@ void WebRequestWorker(runtime::FileNumber file_number) {
   Send(request, verb, WithDefaultLines(caller_headers, url), body, cookies);
   ByteSet response_body = ReadBody(request);
   const Text raw_headers = RawHeaders(request);
+  const Text reply_host = UrlHost(ReplyUrl(request, url));
   api.InternetCloseHandle(request);
   api.InternetCloseHandle(connection);
   api.InternetCloseHandle(internet);
-  const Text cookie_list = StoreReplyCookies(raw_headers, host);
+  const Text cookie_list = StoreReplyCookies(raw_headers, reply_host);
 
   BlockItem(block, ResponseBody) = std::move(response_body);
   BlockItem(block, ResponseCookies) = runtime::ValueToBytes(cookie_list);

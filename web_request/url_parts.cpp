@@ -8,6 +8,7 @@ using runtime::Text;
 constexpr const char* kHttpPrefix = "http://";
 constexpr const char* kHttpsPrefix = "https://";
 constexpr int32_t kHttpPrefixLength = 7;
+constexpr int32_t kHttpsPrefixLength = 8;
 
 // What stands before the first separator, or the whole text when there is none.
 Text CutBeforeFirst(const Text& text, const Text& separator) {
@@ -34,19 +35,29 @@ Text UrlPath(const Text& url) {
   return runtime::TextRight(url, runtime::TextByteLength(url) - slash_at + 1);
 }
 
+bool UrlIsHttps(const Text& url) {
+  return runtime::TextCompare(runtime::TextLeft(url, kHttpsPrefixLength), kHttpsPrefix, false) == 0;
+}
+
 int32_t UrlPort(const Text& url) {
+  const bool https = UrlIsHttps(url);
+  int32_t prefix_length = https ? kHttpsPrefixLength : 0;
+  if (!https &&
+      runtime::TextCompare(runtime::TextLeft(url, kHttpPrefixLength), kHttpPrefix, false) == 0) {
+    prefix_length = kHttpPrefixLength;
+  }
   Text authority;
-  if (runtime::TextCompare(runtime::TextLeft(url, kHttpPrefixLength), kHttpPrefix, false) == 0) {
-    const int32_t slash_at = runtime::FindText(url, "/", kHttpPrefixLength + 1, true);
-    authority = slash_at < 1 ? runtime::SpliceText(url, 1, kHttpPrefixLength)
-                             : runtime::TextMiddle(url, kHttpPrefixLength + 1,
-                                                   slash_at - kHttpPrefixLength - 1);
+  if (prefix_length > 0) {
+    const int32_t slash_at = runtime::FindText(url, "/", prefix_length + 1, true);
+    authority = slash_at < 1
+                    ? runtime::SpliceText(url, 1, prefix_length)
+                    : runtime::TextMiddle(url, prefix_length + 1, slash_at - prefix_length - 1);
   } else {
     const int32_t slash_at = runtime::FindText(url, "/", 1, true);
     authority = slash_at < 1 ? url : runtime::TextLeft(url, slash_at - 1);
   }
 
-  Text port_text = "80";
+  Text port_text = https ? "443" : "80";
   const int32_t colon_at = runtime::FindText(authority, ":", 1, true);
   if (colon_at > 0) {
     port_text = runtime::TextRight(authority, runtime::TextByteLength(authority) - colon_at);

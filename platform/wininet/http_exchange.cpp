@@ -285,4 +285,28 @@ std::optional<std::string> HttpExchange::RawHeaders() const {
   return transfer_->final_headers;
 }
 
+std::optional<std::string> HttpExchange::ReplyUrl() const {
+  if (!transfer_) return std::nullopt;
+  const char* effective = nullptr;
+  if (curl_easy_getinfo(transfer_->easy, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK ||
+      !effective) {
+    return std::nullopt;
+  }
+  // A Location may carry a user name that looks like a host ("http://a.test:x@b.test/"):
+  // without it, the host is what follows the scheme.
+  const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+  char* text = nullptr;
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, effective, 0) != CURLUE_OK ||
+      curl_url_set(url.get(), CURLUPART_USER, nullptr, 0) != CURLUE_OK ||
+      curl_url_set(url.get(), CURLUPART_PASSWORD, nullptr, 0) != CURLUE_OK ||
+      curl_url_set(url.get(), CURLUPART_OPTIONS, nullptr, 0) != CURLUE_OK ||
+      curl_url_set(url.get(), CURLUPART_FRAGMENT, nullptr, 0) != CURLUE_OK ||
+      curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  std::string result(text);
+  curl_free(text);
+  return result;
+}
+
 }  // namespace wininet

@@ -60,6 +60,10 @@ class HttpExchange {
   // ("\r\n"); nullopt until a send has received them.
   std::optional<std::string> RawHeaders() const;
 
+  // The URL of the last request the send made (after followed redirects, the last hop's),
+  // without user information and fragment; nullopt before a send.
+  std::optional<std::string> ReplyUrl() const;
+
  private:
   struct Transfer;
   std::unique_ptr<Transfer> transfer_;

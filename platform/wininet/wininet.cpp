@@ -111,6 +111,7 @@ const WinInetExport kExports[] = {
     {"HttpQueryInfoA", reinterpret_cast<void*>(&HttpQueryInfoA)},
     {"InternetCloseHandle", reinterpret_cast<void*>(&InternetCloseHandle)},
     {"InternetSetCookieA", reinterpret_cast<void*>(&InternetSetCookieA)},
+    {"InternetQueryOptionA", reinterpret_cast<void*>(&InternetQueryOptionA)},
 };
 
 struct ExportTable {
@@ -235,6 +236,21 @@ BOOL InternetSetCookieA(const char* url, const char* cookie_name, const char* co
   const auto cookie = ParseSetCookie(host, text);
   if (!cookie) return FALSE;
   ProcessCookieStore().Put(*cookie);
+  return TRUE;
+}
+
+BOOL InternetQueryOptionA(HINTERNET handle, DWORD option, void* buffer, DWORD* buffer_length) {
+  auto object = Find<RequestObject>(handle, HandleKind::kRequest);
+  if (!object || !buffer_length || option != INTERNET_OPTION_URL) return FALSE;
+  const std::string url = object->exchange.ReplyUrl().value_or(
+      RequestUrl(*object->connection, *object, (object->flags & INTERNET_FLAG_SECURE) != 0));
+  const DWORD needed = static_cast<DWORD>(url.size() + 1);
+  if (!buffer || *buffer_length < needed) {
+    *buffer_length = needed;
+    return FALSE;
+  }
+  std::memcpy(buffer, url.c_str(), needed);
+  *buffer_length = needed - 1;
   return TRUE;
 }
 

@@ -32,6 +32,7 @@ inline constexpr DWORD INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS = 0x00004000;
 inline constexpr DWORD INTERNET_FLAG_NEED_FILE = 0x00000010;
 
 inline constexpr DWORD HTTP_QUERY_RAW_HEADERS_CRLF = 22;
+inline constexpr DWORD INTERNET_OPTION_URL = 34;
 
 HINTERNET InternetOpenA(const char* agent, DWORD access_type, const char* proxy,
                         const char* proxy_bypass, DWORD flags);
@@ -48,6 +49,14 @@ BOOL HttpQueryInfoA(HINTERNET request, DWORD info_level, void* buffer, DWORD* bu
                     DWORD* index);
 BOOL InternetCloseHandle(HINTERNET handle);
 BOOL InternetSetCookieA(const char* url, const char* cookie_name, const char* cookie_data);
+
+// INTERNET_OPTION_URL of a request handle: its URL, and once a send has run, the URL of the
+// reply it ended with (the last hop of followed redirects; without user name, password and
+// fragment, so the host follows the scheme). On success the buffer holds the
+// URL and its terminating zero and *buffer_length its length without the zero. A buffer too
+// small (or nullptr) is left as it was: FALSE, with *buffer_length set to the bytes needed,
+// the zero included. FALSE for another option or handle.
+BOOL InternetQueryOptionA(HINTERNET handle, DWORD option, void* buffer, DWORD* buffer_length);
 
 // The library's exports by name, as a loader finds them: nullptr for an unknown name. The
 // entry points have the types of the declarations above.

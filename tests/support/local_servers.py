@@ -9,7 +9,8 @@ prints "port NAME PORT" per server, "dir TEMPDIR", then "ready"; runs until its 
 
 Config: {"servers": [SERVER, ...]} where SERVER is one of
   {"name": N, "kind": "nginx", "files": {PATH: TEXT}, "sized_files": {PATH: BYTES},
-   "server": "directives inside the server block"}      root is TEMPDIR/N/www
+   "server": "directives inside the server block",       root is TEMPDIR/N/www
+   "http": "more directives inside the http block"}     e.g. server blocks on fixed ports
   {"name": N, "kind": "tinyproxy"}                        forward proxy, loopback clients only
   {"name": N, "kind": "scripted"}                         Python server, paths below
 Scripted paths (query parameters in brackets):
@@ -184,22 +185,27 @@ class LocalServers:
             with open(os.path.join(www, path), "wb") as f:
                 f.truncate(size)
 
+        # As root, nginx hands its temp folders to this user: "nobody" may not exist in a user
+        # namespace.
+        user = "user %s %s;" % (_user_name(), _group_name()) if os.getuid() == 0 else ""
+
         def command(port):
             conf = os.path.join(base, "nginx.conf")
             temp = lambda kind: "%s_temp_path %s/%s;" % (kind, base, kind)
             with open(conf, "w") as f:
-                f.write("""daemon off; master_process off; worker_processes 1;
+                f.write("""daemon off; master_process off; worker_processes 1; %(user)s
 pid %(base)s/nginx.pid; error_log %(base)s/error.log;
 events { worker_connections 256; }
 http {
   access_log %(base)s/access.log; default_type application/octet-stream;
   %(temps)s
+  %(http)s
   server {
     listen 127.0.0.1:%(port)d; root %(www)s;
     %(extra)s
   }
 }
-""" % {"base": base, "www": www, "port": port, "extra": server.get("server", ""),
+""" % {"base": base, "www": www, "port": port, "user": user, "extra": server.get("server", ""), "http": server.get("http", ""),
        "temps": " ".join(temp(k) for k in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))})
             return ["nginx", "-p", base, "-c", conf, "-e", os.path.join(base, "error.log")]
 

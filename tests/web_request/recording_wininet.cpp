@@ -115,6 +115,20 @@ BOOL SetCookie(const char* url, const char* name, const char* data) {
   return 1;
 }
 
+BOOL QueryOption(HINTERNET handle, DWORD option, void* buffer, DWORD* length) {
+  State().calls.push_back({"InternetQueryOptionA", Name(handle), std::to_string(option),
+                           std::to_string(*length), buffer ? "<buffer>" : "<null>"});
+  const std::string& url = State().script.reply_url;
+  if (url.empty()) return 0;
+  if (buffer == nullptr || url.size() + 1 > *length) {
+    *length = static_cast<DWORD>(url.size() + 1);
+    return 0;
+  }
+  std::memcpy(buffer, url.c_str(), url.size() + 1);
+  *length = static_cast<DWORD>(url.size());
+  return 1;
+}
+
 const wininet::WinInetExport kExports[] = {
     {"InternetOpenA", reinterpret_cast<void*>(&Open)},
     {"InternetConnectA", reinterpret_cast<void*>(&Connect)},
@@ -124,6 +138,7 @@ const wininet::WinInetExport kExports[] = {
     {"HttpQueryInfoA", reinterpret_cast<void*>(&Query)},
     {"InternetCloseHandle", reinterpret_cast<void*>(&Close)},
     {"InternetSetCookieA", reinterpret_cast<void*>(&SetCookie)},
+    {"InternetQueryOptionA", reinterpret_cast<void*>(&QueryOption)},
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// A recording stand-in for the eight WinINet operations, installed before the first exchange
+// A recording stand-in for the WinINet operations, installed before the first exchange
 // so that the worker's exact calls can be checked. Single-threaded: the tests run the worker
 // on their own thread.
 #pragma once
@@ -21,6 +21,7 @@ struct Script {
   bool read_fails_after_chunks = false;
   std::string raw_headers;  // fails as the real one does when it needs more than 2048 bytes
   bool query_writes_nothing = false;
+  std::string reply_url;  // INTERNET_OPTION_URL; empty: the option fails without a size
 };
 
 // Installs the stand-in (once per process) and starts a new recording with this script.

@@ -39,6 +39,7 @@ constexpr uint32_t kNoAutoRedirect = 0x200000;
 constexpr uint32_t kSecure = 0x800000;
 constexpr uint32_t kIgnoreRedirectToHttps = 0x4000;
 constexpr uint32_t kHttpFlags = kReload | kNeedFile | kIgnoreRedirectToHttps;
+constexpr uint32_t kHttpsFlags = kReload | kNeedFile | kSecure;
 
 const std::string kTrue = win32::GbkText("真").bytes();
 const std::string kFalse = win32::GbkText("假").bytes();
@@ -92,6 +93,7 @@ TEST(RequestWorker, GetMakesTheseCallsInThisOrder) {
   Script script;
   script.reads = {"hello"};
   script.raw_headers = "HTTP/1.1 200 OK\r\nServer: t\r\n\r\n";
+  script.reply_url = "http://a.test:80/p";
   const WebRequestBlock back = Exchange({}, script);
   const std::string headers =
       std::string(kAccept) + "Referer: http://a.test/p\r\n" + kAcceptLanguage;
@@ -106,6 +108,8 @@ TEST(RequestWorker, GetMakesTheseCallsInThisOrder) {
           C{"HttpSendRequestA", "request", headers, std::to_string(headers.size()), "<null>", "0"},
           C{"InternetReadFile", "request", "2048"}, C{"InternetReadFile", "request", "2048"},
           C{"HttpQueryInfoA", "request", "22", "2048", "<null>"},
+          C{"InternetQueryOptionA", "request", "34", "0", "<null>"},
+          C{"InternetQueryOptionA", "request", "34", "19", "<buffer>"},
           C{"InternetCloseHandle", "request"}, C{"InternetCloseHandle", "connection"},
           C{"InternetCloseHandle", "internet"}));
   ASSERT_EQ(back.size(), 7u);
@@ -160,13 +164,15 @@ INSTANTIATE_TEST_SUITE_P(
                                      "/x?y=1", kHttpFlags},
                       ConnectionCase{"HttpWithPort", WithUrl("http://a.test:8080/q"), "a.test",
                                      "8080", "/q", kHttpFlags},
-                      ConnectionCase{"HttpsIgnoresItsPort", WithUrl("https://a.test:8443/q"),
-                                     "a.test", "443", "/q", kSecure},
-                      ConnectionCase{"HttpsInTheQuery",
-                                     WithUrl("http://a.test/go?to=https://b.test/"), nullptr, "443",
-                                     nullptr, kSecure},
+                      ConnectionCase{"HttpsWithItsPort", WithUrl("https://a.test:8443/q"), "a.test",
+                                     "8443", "/q", kHttpsFlags},
+                      ConnectionCase{"HttpsWithoutPort", WithUrl("https://a.test/q"), "a.test",
+                                     "443", "/q", kHttpsFlags},
+                      ConnectionCase{"HttpsInTheQueryIsHttp",
+                                     WithUrl("http://a.test/go?to=https://b.test/"), "a.test", "80",
+                                     "/go?to=https://b.test/", kHttpFlags},
                       ConnectionCase{"UpperCaseHttps", WithUrl("HTTPS://A.test/"), nullptr, "443",
-                                     nullptr, kSecure},
+                                     nullptr, kHttpsFlags},
                       ConnectionCase{"CookiesAddNoCookies", With("a=1", kTrue), "a.test", "80",
                                      "/p", kHttpFlags | kNoCookies},
                       ConnectionCase{"CookiesOfSpacesAddNothing", With("   ", kTrue), "a.test",
@@ -177,9 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      kHttpFlags | kNoAutoRedirect},
                       ConnectionCase{"RedirectTextWithMore", With("", kTrue + "x"), "a.test", "80",
                                      "/p", kHttpFlags | kNoAutoRedirect},
-                      ConnectionCase{"HttpsDropsCookieAndRedirectFlags",
+                      ConnectionCase{"HttpsKeepsCookieAndRedirectFlags",
                                      With("a=1", kFalse, "https://a.test/p"), "a.test", "443", "/p",
-                                     kSecure}),
+                                     kHttpsFlags | kNoCookies | kNoAutoRedirect}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct HeaderCase {
@@ -363,6 +369,7 @@ struct CookieCase {
   std::string raw_headers;
   std::string listed;
   std::vector<testing::Call> stored;
+  std::string reply_url;  // empty: the request cannot tell
 };
 
 class WorkerCookies : public ::testing::TestWithParam<CookieCase> {};
@@ -371,6 +378,7 @@ TEST_P(WorkerCookies, ListsAndStoresTheCookiesSet) {
   const CookieCase& c = GetParam();
   Script script;
   script.raw_headers = c.raw_headers;
+  script.reply_url = c.reply_url;
   const WebRequestBlock back = Exchange(WithUrl(c.url), script);
   EXPECT_EQ(Item(back, ResponseCookies), c.listed);
   EXPECT_EQ(CallsOf("InternetSetCookieA"), c.stored);
@@ -397,6 +405,18 @@ INSTANTIATE_TEST_SUITE_P(
                    kStatus + "Set-Cookie: a=1; Secure\r\n\r\n",
                    "a=1;",
                    {{"InternetSetCookieA", "http://s.test", "a", "1; Secure"}}},
+        CookieCase{"StoredUnderTheHostTheReplyCameFrom",
+                   "http://a.test/login",
+                   kStatus + "Set-Cookie: sid=OTHER; path=/\r\n\r\n",
+                   "sid=OTHER;",
+                   {{"InternetSetCookieA", "http://b.test", "sid", "OTHER; path=/"}},
+                   "http://B.test:8080/welcome"},
+        CookieCase{"HttpsReplyStoredUnderHttpOfItsHost",
+                   "http://a.test/login",
+                   kStatus + "Set-Cookie: sid=S\r\n\r\n",
+                   ";",
+                   {{"InternetSetCookieA", "http://s.test", "sid", "S"}},
+                   "https://s.test:8443/"},
         CookieCase{"LineWithoutSemicolon",
                    "http://a.test/",
                    kStatus + "Set-Cookie: c=3\r\n\r\n",

@@ -37,7 +37,12 @@ INSTANTIATE_TEST_SUITE_P(
         UrlRow{"NumberAtStartOfPortText", "http://Server:8080?x=1", "server", "/", 8080},
         UrlRow{"NothingAfterColon", "http://Server:/x", "server", "/x", 0},
         UrlRow{"PortNotANumber", "http://Server:abc/x", "server", "/x", 0},
-        UrlRow{"Https", "https://Server:8443/a", "server", "/a", 0},
+        UrlRow{"HttpsWithPort", "https://Server:8443/a", "server", "/a", 8443},
+        UrlRow{"HttpsWithoutPort", "https://Server/a", "server", "/a", 443},
+        UrlRow{"HttpsUpperCaseHasItsPortButNotItsHost", "HTTPS://Server:8443/a", "https",
+               "//Server:8443/a", 8443},
+        UrlRow{"HttpsInTheQueryOfHttp", "http://Server/login?next=https://x:1/", "server",
+               "/login?next=https://x:1/", 80},
         UrlRow{"UpperCaseScheme", "HTTP://Server/a", "http", "//Server/a", 80},
         UrlRow{"HostInsideScheme", "http://p/x", "p", "//p/x", 80},
         UrlRow{"SecondSchemeInQuery", "http://Server/r?u=http://Other", "server",
@@ -56,6 +61,22 @@ INSTANTIATE_TEST_SUITE_P(
         UrlRow{"FullWidthPort", "http://q:\xA3\xB8\xA3\xB1/", "q", "/", 81},
         UrlRow{"PathKeepsCaseAndEscapes", "http://Q/A%20B#F", "q", "/A%20B#F", 80}),
     [](const testing::TestParamInfo<UrlRow>& info) { return info.param.name; });
+
+TEST(UrlIsHttps, OnlyTheSchemeAtTheStartCounts) {
+  const struct {
+    Text url;
+    bool https;
+  } cases[] = {{"https://h/", true},
+               {"HTTPS://h/", true},
+               {"hTtPs://h", true},
+               {"https://", true},
+               {"http://h/login?next=https://x/", false},
+               {" https://h/", false},
+               {"https:/h", false},
+               {"http://h/", false},
+               {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(UrlIsHttps(c.url), c.https) << c.url.bytes();
+}
 
 }  // namespace
 }  // namespace web_request

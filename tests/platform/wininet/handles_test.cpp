@@ -83,6 +83,7 @@ TEST(WinInetExportsTest, NamesResolveToTheEntriesAndCanBeReplaced) {
       {"HttpQueryInfoA", reinterpret_cast<void*>(&HttpQueryInfoA)},
       {"InternetCloseHandle", reinterpret_cast<void*>(&InternetCloseHandle)},
       {"InternetSetCookieA", reinterpret_cast<void*>(&InternetSetCookieA)},
+      {"InternetQueryOptionA", reinterpret_cast<void*>(&InternetQueryOptionA)},
   };
   for (const auto& e : expected) EXPECT_EQ(WinInetProcAddress(e.name), e.entry) << e.name;
   EXPECT_EQ(WinInetProcAddress("internetopena"), nullptr);

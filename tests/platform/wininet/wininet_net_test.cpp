@@ -1,9 +1,10 @@
-// The eight operations against real local servers: nginx, tinyproxy and a scripted server.
+// The operations against real local servers: nginx, tinyproxy and a scripted server.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +119,41 @@ TEST_F(WinInetNetTest, RawHeadersAreTheFinalReplyEndedByAnEmptyLine) {
   EXPECT_TRUE(redirect.sent);
   EXPECT_THAT(redirect.headers, StartsWith("HTTP/1.1 302"));
   EXPECT_THAT(redirect.headers, HasSubstr("/hop2\r\n"));
+}
+
+TEST_F(WinInetNetTest, UrlOptionNamesTheRequestThenTheReplyAfterRedirects) {
+  const std::string origin = "http://127.0.0.1:" + std::to_string(servers_->Port("web"));
+  EXPECT_EQ(RunExchange(To("web", "/hop1")).url, origin + "/final.txt");
+  Exchange not_followed = To("web", "/hop1");
+  not_followed.flags = INTERNET_FLAG_NO_AUTO_REDIRECT;
+  EXPECT_EQ(RunExchange(not_followed).url, origin + "/hop1");
+  const std::string py = "127.0.0.1:" + std::to_string(servers_->Port("py"));
+  const std::string with_user =
+      "/reply?status=302&h=Location:%20http://a.test:x@" + py + "/echo%23part";
+  EXPECT_EQ(RunExchange(To("py", with_user)).url, "http://" + py + "/echo")
+      << "no user name, no fragment";
+
+  HINTERNET internet = InternetOpenA("t", INTERNET_OPEN_TYPE_DIRECT, "", "", 0);
+  HINTERNET connection =
+      InternetConnectA(internet, "Host.test", 8443, "", "", INTERNET_SERVICE_HTTP, 0, 0);
+  HINTERNET request =
+      HttpOpenRequestA(connection, "GET", "/a?b", "HTTP/1.1", "", nullptr, INTERNET_FLAG_SECURE, 0);
+  ASSERT_NE(request, nullptr);
+  const std::string before_send = "https://Host.test:8443/a?b";
+  char buffer[64];
+  std::memset(buffer, 'x', sizeof buffer);
+  DWORD length = static_cast<DWORD>(before_send.size());
+  EXPECT_FALSE(InternetQueryOptionA(request, INTERNET_OPTION_URL, buffer, &length));
+  EXPECT_EQ(length, before_send.size() + 1) << "the zero counts in the size needed";
+  EXPECT_EQ(buffer[0], 'x') << "a buffer too small stays as it was";
+  EXPECT_TRUE(InternetQueryOptionA(request, INTERNET_OPTION_URL, buffer, &length));
+  EXPECT_EQ(length, before_send.size());
+  EXPECT_STREQ(buffer, before_send.c_str());
+  EXPECT_FALSE(InternetQueryOptionA(request, 35, buffer, &length)) << "another option";
+  EXPECT_FALSE(InternetQueryOptionA(connection, INTERNET_OPTION_URL, buffer, &length));
+  InternetCloseHandle(request);
+  InternetCloseHandle(connection);
+  InternetCloseHandle(internet);
 }
 
 TEST_F(WinInetNetTest, RedirectLoopEndsInFailure) {

@@ -36,6 +36,10 @@ Reply RunExchange(const Exchange& exchange) {
     if (HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, headers.data(), &length, nullptr)) {
       reply.headers.assign(headers.data(), length);
     }
+    length = static_cast<DWORD>(headers.size());
+    if (InternetQueryOptionA(request, INTERNET_OPTION_URL, headers.data(), &length)) {
+      reply.url.assign(headers.data(), length);
+    }
     InternetCloseHandle(request);
   }
   if (connection) InternetCloseHandle(connection);

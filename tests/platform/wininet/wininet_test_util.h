@@ -1,4 +1,4 @@
-// Helpers for tests that run exchanges through the eight operations.
+// Helpers for tests that run exchanges through the operations.
 #pragma once
 
 #include <string>
@@ -14,6 +14,7 @@ struct Reply {
   bool read_ok = false;  // the last InternetReadFile result
   std::string body;
   std::string headers;  // raw reply headers (a large buffer)
+  std::string url;      // INTERNET_OPTION_URL after the reads (a large buffer)
 };
 
 // What to send.
@@ -31,7 +32,7 @@ struct Exchange {
   DWORD read_size = 2048;
 };
 
-// Runs one exchange through the eight operations and closes every handle.
+// Runs one exchange through the operations and closes every handle.
 Reply RunExchange(const Exchange& exchange);
 
 // The request head lines ("\r\n"-separated, up to the empty line) of an echo body.
