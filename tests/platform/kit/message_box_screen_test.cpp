@@ -123,11 +123,11 @@ TEST(LongMessageBoxTest, TallMessageScrollsToItsLastLine) {
     scrolls = bar->isVisible() && bar->maximum() > 0;
     // Page Down in the text brings its last line into view.
     for (int i = 0; i < 200 && bar->value() < bar->maximum(); ++i) {
-      QTest::keyClick(area, Qt::Key_PageDown);
+      QTest::keyClick(box->windowHandle(), Qt::Key_PageDown);
     }
     EXPECT_EQ(bar->value(), bar->maximum());
     last_line_shot = kit_test::SaveOutput(box->grab().toImage(), "kit-long-message-end.png");
-    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClick(box->windowHandle(), Qt::Key_Return);
   });
   std::string text;
   for (int i = 1; i <= 200; ++i) text += "第" + std::to_string(i) + "行\r\n";
