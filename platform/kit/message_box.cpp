@@ -152,8 +152,8 @@ class SkinnedBox : public QDialog {
     if (!fits) {
       const int scroll_bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
       long_message = new LongMessage(text, std::max(1, text_limit - scroll_bar), nullptr);
-      text_box = QSize(
-          text_limit, std::clamp(long_message->height(), 0, room.height() - text_top - below_text));
+      text_box = QSize(text_limit, std::min(long_message->height(),
+                                            std::max(0, room.height() - text_top - below_text)));
     }
     const int width =
         std::min({std::max({skin.box_min_width, text_box.width() + 2 * skin.box_padding,
