@@ -3,7 +3,7 @@
 of the client beside a minimal Qt Widgets program, on a private Xvfb display.
 
 Usage: bench/startup_bench.py <speedup-client> <minimal_qt_window> [runs]
-Goal: the client within 1.5x of the minimal program on both."""
+Goal: the client within 1.5x of the minimal program's time and 1.35x of its peak memory."""
 
 import os
 import statistics
@@ -16,6 +16,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from x_session import XSession, wait_for  # noqa: E402
 
 NOTICE_TITLE = "提示:"
+TIME_GOAL = 1.5
+MEMORY_GOAL = 1.35
 
 
 def peak_memory_kib(pid):
@@ -56,8 +58,9 @@ def main(client, minimal, runs=10):
         print(f"{name:8} first notice {seconds * 1000:7.1f} ms   peak memory {kib / 1024:6.1f} MiB")
     time_ratio = results["client"][0] / results["minimal"][0]
     memory_ratio = results["client"][1] / results["minimal"][1]
-    print(f"client / minimal: time {time_ratio:.2f}x, memory {memory_ratio:.2f}x (goal 1.5x)")
-    return 0 if time_ratio <= 1.5 and memory_ratio <= 1.5 else 1
+    print(f"client / minimal: time {time_ratio:.2f}x (goal {TIME_GOAL}x), "
+          f"memory {memory_ratio:.2f}x (goal {MEMORY_GOAL}x)")
+    return 0 if time_ratio <= TIME_GOAL and memory_ratio <= MEMORY_GOAL else 1
 
 
 if __name__ == "__main__":

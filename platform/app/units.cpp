@@ -277,7 +277,7 @@ class SkinUnit final : public Unit {
     const QString resource = QString::fromLatin1(name.c_str());
     switch (property) {
       case window_ex::kBackground:
-        skin_->SetBackground(QImage(resource));
+        skin_->SetBackgroundFile(resource);
         break;
       case window_ex::kIcon:
         skin_->SetIcon(QImage(resource));

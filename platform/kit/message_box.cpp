@@ -4,8 +4,15 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <QTimer>
+#include <QtMath>
 #include <algorithm>
 #include <vector>
 
@@ -21,12 +28,94 @@ namespace {
 
 constexpr int kNoButton = 0;
 constexpr int32_t kTopLeft = 0;
+constexpr int kUnbounded = 1000000;
+// Runs without a line break opportunity longer than this many characters get one between
+// every two characters; shorter ones fit any line the box draws.
+constexpr int kLongestUnbrokenRun = 16;
 
-// Frameless modal dialog: a WindowEx skin, the message and a centred row of buttons.
+// The text with a zero-width space between every two characters of each run longer than
+// kLongestUnbrokenRun that offers no line break opportunity, so that wrapping at word
+// boundaries breaks such runs too, and in linear time (Qt's own fallback of breaking anywhere
+// takes time quadratic in the run's length).
+QString WithBreaksInLongRuns(const QString& text) {
+  QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+  QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+  QString result;
+  result.reserve(text.size());
+  qsizetype start = 0;
+  for (qsizetype end = breaks.toNextBoundary(); end != -1; end = breaks.toNextBoundary()) {
+    if (end - start <= kLongestUnbrokenRun) {
+      result += QStringView(text).sliced(start, end - start);
+    } else {
+      characters.setPosition(start);
+      qsizetype from = start;
+      for (qsizetype to = characters.toNextBoundary(); to != -1 && to <= end;
+           to = characters.toNextBoundary()) {
+        result += QStringView(text).sliced(from, to - from);
+        if (to < end) result += QChar(0x200B);
+        from = to;
+      }
+    }
+    start = end;
+  }
+  return result;
+}
+
+// A message too wide or too tall for a label: laid out once at a fixed width, wrapped at word
+// boundaries and anywhere inside runs that offer none, and drawn only where exposed, so that
+// a very long text opens and scrolls quickly. The box shows it in a scroll area.
+class LongMessage : public QWidget {
+ public:
+  LongMessage(const QString& text, int width, QWidget* parent)
+      : QWidget(parent),
+        layout_(
+            WithBreaksInLongRuns(QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator)),
+            DefaultFont()) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout_.setTextOption(option);
+    layout_.setCacheEnabled(true);  // shaped once, not again on every paint
+    const int leading = QFontMetrics(DefaultFont()).leading();
+    qreal top = 0;
+    layout_.beginLayout();
+    for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {
+      line.setLineWidth(width);
+      line.setPosition(QPointF(0, top));
+      top += line.height() + leading;
+    }
+    layout_.endLayout();
+    resize(width, qCeil(top));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPainter painter(this);
+    painter.setPen(QColor::fromRgba(DefaultSkin().box_text_color));
+    layout_.draw(&painter, QPointF(), {}, event->rect());
+  }
+
+ private:
+  QTextLayout layout_;
+};
+
+// A scroll area that shows nothing of its own: the box's background shines through.
+QScrollArea* PlainScrollArea(QWidget* content, QWidget* parent) {
+  auto* area = new QScrollArea(parent);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setAutoFillBackground(false);
+  area->viewport()->setAutoFillBackground(false);
+  area->setWidget(content);
+  content->setAutoFillBackground(false);  // setWidget turns it on
+  return area;
+}
+
+// Frameless modal dialog: a WindowEx skin, the message and a centred row of buttons, never
+// larger than room. A message that fits is a word-wrapped label; a longer one scrolls.
 class SkinnedBox : public QDialog {
  public:
   SkinnedBox(const runtime::Text& title, const runtime::Text& message,
-             const runtime::TextArray& captions) {
+             const runtime::TextArray& captions, QSize room) {
     setAttribute(Qt::WA_QuitOnClose, false);
     setModal(true);
     setWindowTitle(ToDisplayString(title));
@@ -36,8 +125,10 @@ class SkinnedBox : public QDialog {
     const QString text = ToDisplayString(message)
                              .replace(QLatin1String("\r\n"), QLatin1String("\n"))
                              .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const int text_limit =
+        std::max(1, std::min(skin.box_max_text_width, room.width() - 2 * skin.box_padding));
     const QRect text_size =
-        metrics.boundingRect(QRect(0, 0, skin.box_max_text_width, 100000), Qt::TextWordWrap, text);
+        metrics.boundingRect(QRect(0, 0, text_limit, kUnbounded), Qt::TextWordWrap, text);
     const int count = static_cast<int>(captions.size());
     std::vector<int> button_widths;
     int row_width = std::max(0, count - 1) * skin.box_button_gap;
@@ -50,12 +141,26 @@ class SkinnedBox : public QDialog {
     const int title_width = metrics.horizontalAdvance(windowTitle()) + skin.icon_left +
                             skin.icon_size + 2 * skin.title_gap + skin.close_width +
                             skin.close_right;
-    const int width = std::max({skin.box_min_width, text_size.width() + 2 * skin.box_padding,
-                                row_width + 2 * skin.box_padding, title_width});
     const int text_top = skin.title_bar_height + skin.box_padding / 2;
-    const int row_top = text_top + text_size.height() + skin.box_padding;
-    const int height = row_top + (count > 0 ? skin.box_button_height + skin.box_padding : 0);
-    resize(width, height);
+    const int below_text =
+        skin.box_padding + (count > 0 ? skin.box_button_height + skin.box_padding : 0);
+    const bool fits = text_size.width() <= text_limit &&
+                      text_top + text_size.height() + below_text <= room.height();
+
+    QSize text_box = text_size.size();
+    LongMessage* long_message = nullptr;
+    if (!fits) {
+      const int scroll_bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+      long_message = new LongMessage(text, std::max(1, text_limit - scroll_bar), nullptr);
+      text_box = QSize(text_limit, std::min(long_message->height(),
+                                            std::max(0, room.height() - text_top - below_text)));
+    }
+    const int width =
+        std::min({std::max({skin.box_min_width, text_box.width() + 2 * skin.box_padding,
+                            row_width + 2 * skin.box_padding, title_width}),
+                  room.width()});
+    const int row_top = text_top + text_box.height() + skin.box_padding;
+    resize(width, text_top + text_box.height() + below_text);
 
     auto* frame = new WindowEx(this);
     const SkinPictures& pictures = LastSkinPictures();
@@ -64,12 +169,17 @@ class SkinnedBox : public QDialog {
     frame->SetCloseButtonImages(pictures.close[0], pictures.close[1], pictures.close[2]);
     frame->SetTitle(title);
 
-    auto* label = new LabelEx(this);
-    label->SetAlignment(kTopLeft);
-    label->SetWordWrap(true);
-    label->SetCaption(message);
-    label->setGeometry(skin.box_padding, text_top, width - 2 * skin.box_padding,
-                       text_size.height());
+    const QRect text_place(skin.box_padding, text_top, width - 2 * skin.box_padding,
+                           text_box.height());
+    if (fits) {
+      auto* label = new LabelEx(this);
+      label->SetAlignment(kTopLeft);
+      label->SetWordWrap(true);
+      label->SetCaption(message);
+      label->setGeometry(text_place);
+    } else {
+      PlainScrollArea(long_message, this)->setGeometry(text_place);
+    }
 
     int left = (width - row_width) / 2;
     for (int i = 0; i < count; ++i) {
@@ -102,23 +212,38 @@ class SkinnedBox : public QDialog {
   int button_count_ = 0;
 };
 
-// Over the active window when there is one, else in the middle of the primary screen.
-QPoint CentredPosition(QSize size) {
-  QRect area;
-  if (const QWidget* active = QApplication::activeWindow(); active != nullptr) {
-    area = active->frameGeometry();
-  } else if (const QScreen* screen = QGuiApplication::primaryScreen(); screen != nullptr) {
-    area = screen->availableGeometry();
-  }
-  return area.center() - QPoint(size.width() / 2, size.height() / 2);
+// Where a box may appear: the available area of the screen it opens on (the active window's,
+// else the primary one) less the skin's margin, or all of that area when too small for one.
+QRect BoxRoom() {
+  const QWidget* active = QApplication::activeWindow();
+  const QScreen* screen = active != nullptr && active->screen() != nullptr
+                              ? active->screen()
+                              : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return QRect(0, 0, kUnbounded, kUnbounded);
+  const QRect area = screen->availableGeometry();
+  const int margin = DefaultSkin().box_screen_margin;
+  const QRect inner = area.adjusted(margin, margin, -margin, -margin);
+  return inner.isValid() ? inner : area;
+}
+
+// Centred over the active window when there is one, else in room; moved into room wherever
+// that leaves part of the box outside it.
+QPoint Placement(QSize size, const QRect& room) {
+  const QWidget* active = QApplication::activeWindow();
+  const QRect over = active != nullptr ? active->frameGeometry() : room;
+  const QPoint centred = over.center() - QPoint(size.width() / 2, size.height() / 2);
+  return QPoint(
+      std::clamp(centred.x(), room.left(), std::max(room.left(), room.right() + 1 - size.width())),
+      std::clamp(centred.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
 }
 
 }  // namespace
 
 int KitMessageBox(const runtime::Text& title, const runtime::Text& message,
                   const runtime::TextArray& button_captions, std::optional<int32_t> timeout_ms) {
-  SkinnedBox box(title, message, button_captions);
-  box.move(CentredPosition(box.size()));
+  const QRect room = BoxRoom();
+  SkinnedBox box(title, message, button_captions, room.size());
+  box.move(Placement(box.size(), room));
   if (timeout_ms.has_value() && *timeout_ms > 0) {
     // A coarse timer may fire up to 5% early; the box must stay up for the whole time.
     QTimer::singleShot(*timeout_ms, Qt::PreciseTimer, &box, [&box] { box.done(kNoButton); });

@@ -62,6 +62,8 @@ struct Skin {
   int box_button_width = 96;
   int box_button_height = 30;
   int box_button_gap = 10;
+  uint32_t box_text_color = 0xFF000000;  // a message too long for a label, as a label draws it
+  int box_screen_margin = 16;            // kept free between a box and the screen's edges
 };
 
 // The one skin every kit widget draws with.

@@ -2,6 +2,7 @@
 
 #include <QBitmap>
 #include <QFontMetrics>
+#include <QImageReader>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -78,6 +79,12 @@ void WindowEx::SetBackground(const QImage& picture) {
   background_cache_ = QPixmap();
   LastSkinPictures().background = picture;
   update();
+}
+
+void WindowEx::SetBackgroundFile(const QString& file) {
+  QImageReader reader(file);
+  reader.setScaledSize(window()->size() * devicePixelRatioF());
+  SetBackground(reader.read());
 }
 
 void WindowEx::SetIcon(const QImage& icon) {

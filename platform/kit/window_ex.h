@@ -27,6 +27,11 @@ class WindowEx : public QWidget {
 
   // The picture scaled to fill the window; a null image selects the built-in gradient.
   void SetBackground(const QImage& picture);
+  // The picture in file (a format Qt reads, e.g. ":/design/background.png") decoded at the
+  // size it is drawn: the window's size at the device pixel ratio, so a large picture is
+  // never kept at full size. The look is that of SetBackground with the full picture. A
+  // file that cannot be read selects the built-in gradient.
+  void SetBackgroundFile(const QString& file);
   // The icon, drawn at 16x16 at the left of the title bar; null: no icon.
   void SetIcon(const QImage& icon);
   // The close button's three state pictures (39x20); null images select the built-in look.

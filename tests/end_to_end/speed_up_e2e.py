@@ -7,23 +7,29 @@ service (see CMakeLists.txt for each road's scenario):
                 process ends by itself with exit code 0.
   close-pending the window is closed while a start request waits; the result box still comes,
                 and once it is closed the process ends with exit code 0.
+  refuse-long   the start is refused with a message holding a 400-character address: the
+                failure box stays on the screen (a screenshot of it is saved beside the log)
+                and a click on its button closes it.
 
 Usage: speed_up_e2e.py <road> <speedup-client binary> <stand-in request log>"""
 
 import json
+import os
 import subprocess
 import sys
 import time
 
-from x_session import XSession, wait_for
+from x_session import SCREEN_HEIGHT, SCREEN_WIDTH, XSession, wait_for
 
 NOTICE_TITLE = "提示:"
 SUCCESS_TITLE = "提速成功！"
 APOLOGY_TITLE = "抱歉:"
+FAILURE_TITLE = "失败！"
 WINDOW_SIZE = (458, 332)
 UPLOAD_BUTTON_CENTRE = (8 + 222 // 2, 32 + 263 // 2)
 LABEL_BOX = (8, 296, 443, 30)
 CLOSE_RIGHT, CLOSE_TOP, CLOSE_WIDTH, CLOSE_HEIGHT = 4, 2, 39, 20
+BOX_PADDING, BOX_BUTTON_HEIGHT = 18, 30
 AVAILABILITY_PATH = "/member/ebit_speed/ajax_query/1"
 UPLOAD_START_PATH = "/member/ebit_speed/speed_up_start/1"
 
@@ -116,7 +122,29 @@ def close_pending_road(session, client, log):
     check(code == 0, f"exit code {code}")
 
 
-ROADS = {"upload": upload_road, "neither": neither_road, "close-pending": close_pending_road}
+def refuse_long_road(session, client, log):
+    left, top = window_after_query(session, client, log)
+    session.click(left + UPLOAD_BUTTON_CENTRE[0], top + UPLOAD_BUTTON_CENTRE[1])
+    box = wait_for(lambda: session.window_titled(FAILURE_TITLE, client.pid), 30,
+                   "the failure box")
+    x, y, width, height = session.geometry(box)
+    check(x >= 0 and y >= 0 and x + width <= SCREEN_WIDTH and y + height <= SCREEN_HEIGHT,
+          f"the failure box leaves the screen: {(x, y, width, height)}")
+    shot = os.path.join(os.path.dirname(os.path.abspath(log)), "refuse-long-box.png")
+    subprocess.run(["import", "-window", str(box), shot], env=session.env, check=True, timeout=30)
+    print(f"failure box {width}x{height} at ({x}, {y}); screenshot {shot}")
+    session.click(x + width // 2, y + height - BOX_PADDING - BOX_BUTTON_HEIGHT // 2)
+    wait_for(lambda: session.window_titled(FAILURE_TITLE, client.pid) is None, 10,
+             "the failure box to close by its button")
+
+    session.click(left + WINDOW_SIZE[0] - CLOSE_RIGHT - CLOSE_WIDTH // 2,
+                  top + CLOSE_TOP + CLOSE_HEIGHT // 2)
+    code = client.wait(timeout=30)
+    check(code == 0, f"exit code {code}")
+
+
+ROADS = {"upload": upload_road, "neither": neither_road, "close-pending": close_pending_road,
+         "refuse-long": refuse_long_road}
 
 
 def main(road, binary, log):

@@ -204,7 +204,8 @@ TEST_F(MainWindowTest, UnitsHoldTheDesignsGeometryAndSettings) {
   EXPECT_EQ(Read(窗口EX1, window_ex::kTitle), PropertyValue(win32::GbkText(kWindowTitle)));
 
   const kit::SkinPictures& pictures = kit::LastSkinPictures();
-  EXPECT_EQ(pictures.background.size(), QSize(1600, 1200));
+  // The 1600x1200 background is kept only at the size it is drawn.
+  EXPECT_EQ(pictures.background.size(), QSize(458, 332) * qApp->devicePixelRatio());
   EXPECT_EQ(pictures.icon.size(), QSize(200, 200));
   for (const QImage& close : pictures.close) EXPECT_EQ(close.size(), QSize(39, 20));
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/kit/skin.h"
+#include "platform/kit/skin_pictures.h"
 #include "platform/win32/gbk_literal.h"
 #include "tests/platform/kit/kit_test_util.h"
 
@@ -151,3 +152,50 @@ TEST_F(WindowExTest, DraggingMovesTheWindowOnlyFromMovableAreas) {
 }
 
 }  // namespace
+
+// The design's large picture, read from its file, is kept only at the size it is drawn and
+// draws the same window as the full picture did.
+TEST(WindowExBackgroundFileTest, KeepsThePictureAtItsDrawnSizeWithTheSameLook) {
+  const QString file = QStringLiteral(KIT_DESIGN_DIR "/background.png");
+  const QImage full(file);
+  ASSERT_EQ(full.size(), QSize(1600, 1200));
+  QImage looks[2];
+  for (int from_file = 0; from_file < 2; ++from_file) {
+    QWidget window;
+    window.resize(458, 332);
+    auto* skin = new kit::WindowEx(&window);
+    if (from_file == 1) {
+      skin->SetBackgroundFile(file);
+      EXPECT_EQ(kit::LastSkinPictures().background.size(),
+                QSize(458, 332) * window.devicePixelRatioF());
+    } else {
+      skin->SetBackground(full);
+    }
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    looks[from_file] = window.grab().toImage();
+  }
+  ASSERT_EQ(looks[1].size(), looks[0].size());
+  int largest = 0;
+  for (int y = 0; y < looks[0].height(); ++y) {
+    for (int x = 0; x < looks[0].width(); ++x) {
+      const QColor a = looks[0].pixelColor(x, y);
+      const QColor b = looks[1].pixelColor(x, y);
+      largest = std::max({largest, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                          std::abs(a.blue() - b.blue())});
+    }
+  }
+  EXPECT_LE(largest, 1);
+}
+
+TEST(WindowExBackgroundFileTest, UnreadableFileSelectsTheBuiltInLook) {
+  QWidget window;
+  window.resize(200, 100);
+  auto* skin = new kit::WindowEx(&window);
+  skin->SetBackgroundFile(QStringLiteral("/nonexistent/background.png"));
+  EXPECT_TRUE(kit::LastSkinPictures().background.isNull());
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_TRUE(Near(window.grab().toImage().pixelColor(100, 60),
+                   QColor::fromRgba(kit::DefaultSkin().plain_background_top), 30));
+}
