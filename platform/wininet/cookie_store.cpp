@@ -25,10 +25,13 @@ namespace {
 
 constexpr std::string_view kHttpOnlyPrefix = "#HttpOnly_";
 constexpr std::string_view kSetAtPrefix = "#set-at ";
+constexpr std::string_view kDeletedAtPrefix = "#deleted-at ";
 constexpr std::string_view kFileHeader =
     "# Netscape HTTP Cookie File\n# Written by speedup-client; edit at your own risk.\n"
-    "# \"#set-at N\" tells when the cookie on the next line was set (microseconds since "
-    "1970).\n\n";
+    "# \"#set-at N\" tells when the cookie on the next line was set, \"#deleted-at N\" when the\n"
+    "# cookie named after it was deleted (microseconds since 1970).\n\n";
+// How long a deletion is remembered: longer than any client waits to save its changes.
+constexpr int64_t kDeletionMemoryMicros = int64_t{24} * 3600 * 1000000;
 // A longer line is no cookie line and too long to keep as it is.
 constexpr size_t kMaxLineBytes = 64 << 10;
 // The lines kept of one file, together: a file holding more is not read in full.
@@ -36,18 +39,31 @@ constexpr size_t kMaxFileBytes = 8 << 20;
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
 
+int64_t NowMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 // The time of a change: microseconds since 1970, rising at every call within the process.
 int64_t ChangeTime() {
   static std::atomic<int64_t> last{0};
-  const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
+  const int64_t now = NowMicros();
   int64_t previous = last.load();
   int64_t next = 0;
   do {
     next = std::max(now, previous + 1);
   } while (!last.compare_exchange_weak(previous, next));
   return next;
+}
+
+std::optional<int64_t> ParseMicros(std::string_view digits) {
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size() || value < 0) {
+    return std::nullopt;
+  }
+  return value;
 }
 
 // A cookie that would go to every host under a public suffix.
@@ -242,6 +258,7 @@ bool CookieStore::EraseLocked(std::map<Key, Entry>::iterator entry) {
 CookieStore::FileContents CookieStore::ReadFile(int fd) {
   FileContents contents;
   const int64_t now = Now();
+  const int64_t now_micros = NowMicros();
   size_t kept_bytes = 0;
   int64_t set_at = 0;  // of the cookie on the next line
   const auto keep = [&](std::string_view text, auto&& store) {
@@ -258,10 +275,26 @@ CookieStore::FileContents CookieStore::ReadFile(int fd) {
     if (text.empty()) return;
     const int64_t line_set_at = std::exchange(set_at, 0);
     if (text.starts_with(kSetAtPrefix)) {
-      const std::string_view digits = text.substr(kSetAtPrefix.size());
-      const auto [end, error] =
-          std::from_chars(digits.data(), digits.data() + digits.size(), set_at);
-      if (error != std::errc() || end != digits.data() + digits.size()) set_at = 0;
+      set_at = ParseMicros(text.substr(kSetAtPrefix.size())).value_or(0);
+      return;
+    }
+    if (text.starts_with(kDeletedAtPrefix)) {
+      text.remove_prefix(kDeletedAtPrefix.size());
+      std::string_view fields[4];
+      for (auto& field : fields) {
+        const size_t tab = text.find('\t');
+        field = text.substr(0, tab);
+        text = tab == std::string_view::npos ? std::string_view() : text.substr(tab + 1);
+      }
+      const auto at = ParseMicros(fields[0]);
+      if (at && *at + kDeletionMemoryMicros > now_micros) {
+        keep(raw, [&] {
+          int64_t& known =
+              contents
+                  .deleted[{LowerAscii(fields[1]), std::string(fields[2]), std::string(fields[3])}];
+          known = std::max(known, *at);
+        });
+      }
       return;
     }
     if (text.starts_with('#') && !text.starts_with(kHttpOnlyPrefix)) return;
@@ -358,18 +391,29 @@ void CookieStore::SaveLocked() {
     return;
   }
 
-  // For each cookie this process changed, the change set later wins.
+  // For each cookie this process changed, the change made later wins.
   for (const auto& [key, change] : unsaved_) {
     const auto stored = disk.cookies.find(key);
-    if (stored != disk.cookies.end() && stored->second.set_at > change.at) continue;
+    const auto deleted = disk.deleted.find(key);
+    if ((stored != disk.cookies.end() && stored->second.set_at > change.at) ||
+        (deleted != disk.deleted.end() && deleted->second > change.at)) {
+      continue;
+    }
+    if (stored != disk.cookies.end()) disk.cookies.erase(stored);
     if (change.cookie && change.cookie->IsPersistent()) {
       disk.cookies[key] = {*change.cookie, change.at};
-    } else if (stored != disk.cookies.end()) {
-      disk.cookies.erase(stored);
+      if (deleted != disk.deleted.end()) disk.deleted.erase(deleted);
+    } else {
+      disk.deleted[key] = change.at;
     }
   }
   std::string content(kFileHeader);
   for (const auto& line : disk.foreign_lines) content += line + "\n";
+  for (const auto& [key, at] : disk.deleted) {
+    const auto& [domain, path, name] = key;
+    content += std::string(kDeletedAtPrefix) + std::to_string(at) + "\t" + domain + "\t" + path +
+               "\t" + name + "\n";
+  }
   for (const auto& [key, entry] : disk.cookies) {
     content += std::string(kSetAtPrefix) + std::to_string(entry.set_at) + "\n" +
                entry.cookie.ToNetscapeLine() + "\n";

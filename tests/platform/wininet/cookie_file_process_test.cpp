@@ -124,11 +124,24 @@ TEST_F(CookieFileProcessTest, SavesKilledMidwayLeaveAWholeFileAndNoStrayOnes) {
     }
   }
   std::minstd_rand random(12345);
-  std::uniform_int_distribution<int> delay_ms(40, 200);
+  std::uniform_int_distribution<int> delay_ms(0, 30);
+  // Each save puts a new file in place.
+  const auto file_id = [&] {
+    struct stat info {};
+    stat(cookie_file_.path().c_str(), &info);
+    return info.st_ino;
+  };
   const std::string temp = cookie_file_.path() + ".new";
   for (int kill = 0; kill < 30; ++kill) {
     SCOPED_TRACE("kill " + std::to_string(kill));
-    Client client({"churn", "20"}, ErrorsPath());
+    const ino_t before = file_id();
+    Client client({"churn", "30"}, ErrorsPath());
+    // Once the first save is done the client does nothing but save.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (file_id() == before && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(file_id(), before) << "the client saved";
     std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms(random)));
     client.Kill();
     for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
@@ -150,7 +163,6 @@ TEST_F(CookieFileProcessTest, SavesKilledMidwayLeaveAWholeFileAndNoStrayOnes) {
     files.push_back(entry.path().filename());
   }
   EXPECT_EQ(files, std::vector<std::string>{"cookies.txt"});
-  EXPECT_TRUE(NamesInFile().contains("churn")) << "some saves were finished";
   EXPECT_EQ(NamesInFile().size(), static_cast<size_t>(kJar + 2));
 }
 

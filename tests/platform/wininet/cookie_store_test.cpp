@@ -211,20 +211,39 @@ TEST_F(CookieFileTest, ClientsSharingTheFileMergeByTimeOfSetting) {
   EXPECT_EQ(values["both"], "third");
 }
 
-TEST_F(CookieFileTest, CookieSetLaterElsewhereWinsOverAnEarlierChangeSavedAfterIt) {
+TEST_F(CookieFileTest, ChangeMadeLaterElsewhereWinsOverAnEarlierOneSavedAfterIt) {
   std::filesystem::create_directories(dir_ + "/sub/dir");
-  const auto write_file = [&](const std::string& set_at, const std::string& value) {
-    std::ofstream(path_) << "#set-at " << set_at << "\nexample.test\tFALSE\t/\tFALSE\t" << kFuture
-                         << "\tboth\t" << value << "\n";
+  const std::string line =
+      "example.test\tFALSE\t/\tFALSE\t" + std::to_string(kFuture) + "\tboth\telsewhere\n";
+  // Another client's change an hour from now (its clock), saved before this client saves.
+  const std::string later = std::to_string((std::time(nullptr) + 3600) * 1000000);
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> values_after;
+  } cases[] = {
+      {"set later", "#set-at " + later + "\n" + line, {"elsewhere"}},
+      {"deleted later", "#deleted-at " + later + "\texample.test\t/\tboth\n", {}},
+      {"deletion of another cookie",
+       "#deleted-at " + later + "\texample.test\t/\tother\n",
+       {"here"}},
   };
-  write_file("1", "old");
-  CookieStore store(path_);
-  ASSERT_EQ(store.Snapshot().size(), 1u);
-  // Another client sets it an hour from now (its clock) and saves before this one does.
-  write_file(std::to_string((std::time(nullptr) + 3600) * 1000000), "elsewhere");
-  store.Put(Make("both", "here", kFuture));
-  EXPECT_THAT(store.Snapshot(), ElementsAre(Field(&Cookie::value, "elsewhere")));
-  EXPECT_THAT(CookieStore(path_).Snapshot(), ElementsAre(Field(&Cookie::value, "elsewhere")));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(path_) << "#set-at 1\n" << line;
+    CookieStore store(path_);
+    ASSERT_EQ(store.Snapshot().size(), 1u);
+    std::ofstream(path_) << c.file;
+    store.Put(Make("both", "here", kFuture));
+    const auto values = [](CookieStore& seen) {
+      std::vector<std::string> found;
+      for (const auto& cookie : seen.Snapshot()) found.push_back(cookie.value);
+      return found;
+    };
+    EXPECT_EQ(values(store), c.values_after);
+    CookieStore reloaded(path_);
+    EXPECT_EQ(values(reloaded), c.values_after);
+  }
 }
 
 TEST(CookieStoreTest, MergeKeepsOtherExchangesChanges) {
