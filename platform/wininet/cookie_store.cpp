@@ -421,9 +421,14 @@ void CookieStore::SaveLocked() {
   if (ReplaceFile(dir_fd, file_path_, content)) unsaved_.clear();
   close(dir_fd);
 
-  // The process now holds what the file holds, and its session cookies the file has not.
+  // The process now holds what the file holds, and those of its session cookies that the file
+  // neither holds nor has seen deleted later.
   for (auto& [key, entry] : cookies_) {
-    if (!entry.cookie.IsPersistent()) disk.cookies.try_emplace(key, std::move(entry));
+    const auto deleted = disk.deleted.find(key);
+    if (!entry.cookie.IsPersistent() &&
+        (deleted == disk.deleted.end() || deleted->second <= entry.set_at)) {
+      disk.cookies.try_emplace(key, std::move(entry));
+    }
   }
   cookies_ = std::move(disk.cookies);
 }

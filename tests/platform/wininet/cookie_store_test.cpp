@@ -229,20 +229,23 @@ TEST_F(CookieFileTest, ChangeMadeLaterElsewhereWinsOverAnEarlierOneSavedAfterIt)
        {"here"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::ofstream(path_) << "#set-at 1\n" << line;
-    CookieStore store(path_);
-    ASSERT_EQ(store.Snapshot().size(), 1u);
-    std::ofstream(path_) << c.file;
-    store.Put(Make("both", "here", kFuture));
-    const auto values = [](CookieStore& seen) {
-      std::vector<std::string> found;
-      for (const auto& cookie : seen.Snapshot()) found.push_back(cookie.value);
-      return found;
-    };
-    EXPECT_EQ(values(store), c.values_after);
-    CookieStore reloaded(path_);
-    EXPECT_EQ(values(reloaded), c.values_after);
+    for (const int64_t expires : {kFuture, int64_t{0}}) {
+      SCOPED_TRACE(std::string(c.name) + (expires ? ", persistent" : ", session cookie"));
+      std::ofstream(path_) << "#set-at 1\n" << line;
+      CookieStore store(path_);
+      ASSERT_EQ(store.Snapshot().size(), 1u);
+      std::ofstream(path_) << c.file;
+      store.Put(Make("both", "here", expires));
+      const auto values = [](CookieStore& seen) {
+        std::vector<std::string> found;
+        for (const auto& cookie : seen.Snapshot()) found.push_back(cookie.value);
+        return found;
+      };
+      EXPECT_EQ(values(store), c.values_after);
+      if (!expires) continue;
+      CookieStore reloaded(path_);
+      EXPECT_EQ(values(reloaded), c.values_after);
+    }
   }
 }
 
