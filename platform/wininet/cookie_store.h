@@ -44,10 +44,10 @@ struct Cookie {
 // process's changes since its last save into it (for one identity the change set later wins,
 // a deletion included), then replaces the file atomically. A comment line "#set-at <micros>"
 // before a cookie line records when it was set, and "#deleted-at <micros>" followed by the
-// domain, path and name (tab-separated) when a cookie was deleted, for a day; lines that are no
-// cookie line of ours are kept as they were. A file that cannot be read in full (unreadable, or
-// holding a line too long to keep) is never written: the run keeps its cookies in memory and says
-// so once on stderr. A cookie whose Domain is a public suffix is never stored.
+// domain, path and name (tab-separated) when a cookie was deleted, for a day; lines that are
+// neither comments nor cookie lines it may use are kept as they were. A file that cannot be read in
+// full (unreadable, or holding a line too long to keep) is never written: the run keeps its cookies
+// in memory and says so once on stderr. A cookie whose Domain is a public suffix is never stored.
 class CookieStore {
  public:
   // A store backed by `file_path` (empty: memory only). The file is read on first use, and an

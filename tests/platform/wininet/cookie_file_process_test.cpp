@@ -28,7 +28,6 @@ namespace wininet {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::IsEmpty;
 
 constexpr uid_t kNobody = 65534;
 
