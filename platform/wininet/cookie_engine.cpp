@@ -5,6 +5,7 @@
 
 #include "platform/wininet/ascii_text.h"
 #include "platform/wininet/curl_global.h"
+#include "platform/wininet/public_suffix.h"
 
 namespace wininet {
 namespace {
@@ -27,11 +28,6 @@ std::optional<std::string> DomainAttribute(std::string_view set_cookie) {
     pos = next;
   }
   return domain;
-}
-
-bool DomainCovers(std::string_view domain, std::string_view host) {
-  return host == domain || (host.size() > domain.size() && host.ends_with(domain) &&
-                            host[host.size() - domain.size() - 1] == '.');
 }
 
 }  // namespace
@@ -59,8 +55,10 @@ std::optional<Cookie> ParseSetCookie(std::string_view host, std::string_view set
   if (lower_host.empty() || set_cookie.find_first_of("\r\n") != std::string_view::npos) {
     return std::nullopt;
   }
-  const auto domain = DomainAttribute(set_cookie);
-  if (domain && !DomainCovers(*domain, lower_host)) return std::nullopt;
+  auto domain = DomainAttribute(set_cookie);
+  if (domain && !CookieDomainAcceptable(lower_host, *domain)) return std::nullopt;
+  // A host that is itself a public suffix may keep a cookie, but for itself alone.
+  if (domain && IsPublicSuffix(*domain)) domain.reset();
 
   // The engine of a scratch transfer parses the attributes; the line names the domain because
   // a cookie without one is dropped when no request host is known.

@@ -18,8 +18,9 @@ void LoadCookies(CURL* easy, const std::vector<Cookie>& cookies);
 std::vector<Cookie> ReadCookies(CURL* easy);
 
 // Parses a Set-Cookie value ("name=value; attributes") received from `host`: a cookie without
-// a Domain attribute belongs to the host alone; one whose Domain does not cover the host, or
-// that cannot be parsed, gives nullopt.
+// a Domain attribute, or whose Domain is the host and a public suffix, belongs to the host
+// alone; one whose Domain does not cover the host or is a public suffix above it, or that
+// cannot be parsed, gives nullopt.
 std::optional<Cookie> ParseSetCookie(std::string_view host, std::string_view set_cookie);
 
 }  // namespace wininet

@@ -2,29 +2,74 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "platform/wininet/ascii_text.h"
+#include "platform/wininet/public_suffix.h"
 
 namespace wininet {
 namespace {
 
 constexpr std::string_view kHttpOnlyPrefix = "#HttpOnly_";
+constexpr std::string_view kSetAtPrefix = "#set-at ";
+constexpr std::string_view kDeletedAtPrefix = "#deleted-at ";
 constexpr std::string_view kFileHeader =
-    "# Netscape HTTP Cookie File\n# Written by speedup-client; edit at your own risk.\n\n";
-// A cookie file larger than this is not a cookie file of ours.
-constexpr std::streamsize kMaxFileBytes = 8 << 20;
+    "# Netscape HTTP Cookie File\n# Written by speedup-client; edit at your own risk.\n"
+    "# \"#set-at N\" tells when the cookie on the next line was set, \"#deleted-at N\" when the\n"
+    "# cookie named after it was deleted (microseconds since 1970).\n\n";
+// How long a deletion is remembered: longer than any client waits to save its changes.
+constexpr int64_t kDeletionMemoryMicros = int64_t{24} * 3600 * 1000000;
+// A longer line is no cookie line and too long to keep as it is.
+constexpr size_t kMaxLineBytes = 64 << 10;
+// The lines kept of one file, together: a file holding more is not read in full.
+constexpr size_t kMaxFileBytes = 8 << 20;
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
+
+int64_t NowMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The time of a change: microseconds since 1970, rising at every call within the process.
+int64_t ChangeTime() {
+  static std::atomic<int64_t> last{0};
+  const int64_t now = NowMicros();
+  int64_t previous = last.load();
+  int64_t next = 0;
+  do {
+    next = std::max(now, previous + 1);
+  } while (!last.compare_exchange_weak(previous, next));
+  return next;
+}
+
+std::optional<int64_t> ParseMicros(std::string_view digits) {
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size() || value < 0) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// A cookie that would go to every host under a public suffix.
+bool ScopedToPublicSuffix(const Cookie& cookie) {
+  return cookie.include_subdomains && IsPublicSuffix(cookie.domain);
+}
 
 std::optional<bool> ParseFlag(std::string_view text) {
   if (text == "TRUE") return true;
@@ -48,9 +93,41 @@ void MakeDirectories(const std::string& dir) {
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     data.remove_prefix(static_cast<size_t>(n));
   }
+  return true;
+}
+
+bool WrittenToDisk(int fd, std::string_view data) {
+  const bool written = WriteAll(fd, data) && fsync(fd) == 0;
+  return close(fd) == 0 && written;
+}
+
+// Makes `content` the file at `path` in one step. It is written into an unnamed file where the
+// file system has them, so a save cut short leaves nothing behind; only between naming it and
+// the rename, or where it had to be written under its name, does "<path>.new" exist, and the
+// next save removes it. The caller holds the folder's lock.
+bool ReplaceFile(int dir_fd, const std::string& path, std::string_view content) {
+  const std::string temp = path + ".new";
+  unlink(temp.c_str());
+  bool ready = false;
+  if (const int fd = openat(dir_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); fd >= 0) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    ready = WriteAll(fd, content) && fsync(fd) == 0 &&
+            linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    close(fd);
+  }
+  if (!ready) {
+    const int fd = open(temp.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
+    ready = fd >= 0 && WrittenToDisk(fd, content);
+  }
+  if (!ready || rename(temp.c_str(), path.c_str()) != 0) {
+    unlink(temp.c_str());
+    return false;
+  }
+  fsync(dir_fd);
   return true;
 }
 
@@ -105,7 +182,8 @@ std::string Cookie::ToNetscapeLine() const {
   return line.str();
 }
 
-CookieStore::CookieStore(std::string file_path) : file_path_(std::move(file_path)) {}
+CookieStore::CookieStore(std::string file_path)
+    : file_path_(std::move(file_path)), file_writable_(!file_path_.empty()) {}
 
 CookieStore::Key CookieStore::KeyOf(const Cookie& cookie) {
   return {LowerAscii(cookie.domain), cookie.path, cookie.name};
@@ -117,8 +195,8 @@ std::vector<Cookie> CookieStore::Snapshot() {
   const int64_t now = Now();
   std::vector<Cookie> alive;
   alive.reserve(cookies_.size());
-  for (const auto& [key, cookie] : cookies_) {
-    if (!cookie.IsExpired(now)) alive.push_back(cookie);
+  for (const auto& [key, entry] : cookies_) {
+    if (!entry.cookie.IsExpired(now)) alive.push_back(entry.cookie);
   }
   return alive;
 }
@@ -144,9 +222,8 @@ void CookieStore::Merge(const std::vector<Cookie>& before, const std::vector<Coo
   // What is left of `before` was deleted by this exchange's replies.
   for (const auto& [key, cookie] : started) {
     const auto current = cookies_.find(key);
-    if (current != cookies_.end() && current->second == *cookie) {
-      persistent_changed |= current->second.IsPersistent();
-      cookies_.erase(current);
+    if (current != cookies_.end() && current->second.cookie == *cookie) {
+      persistent_changed |= EraseLocked(current);
     }
   }
   if (persistent_changed) SaveLocked();
@@ -159,60 +236,211 @@ void CookieStore::Put(const Cookie& cookie) {
 }
 
 bool CookieStore::PutLocked(const Cookie& cookie, int64_t now) {
+  if (ScopedToPublicSuffix(cookie)) return false;
   const Key key = KeyOf(cookie);
   const auto current = cookies_.find(key);
-  const bool was_persistent = current != cookies_.end() && current->second.IsPersistent();
-  if (cookie.IsExpired(now)) {
-    if (current == cookies_.end()) return false;
-    cookies_.erase(current);
-    return was_persistent;
-  }
-  if (current != cookies_.end() && current->second == cookie) return false;
-  cookies_[key] = cookie;
+  if (cookie.IsExpired(now)) return current != cookies_.end() && EraseLocked(current);
+  if (current != cookies_.end() && current->second.cookie == cookie) return false;
+  const bool was_persistent = current != cookies_.end() && current->second.cookie.IsPersistent();
+  const int64_t at = ChangeTime();
+  cookies_[key] = {cookie, at};
+  if (file_writable_) unsaved_[key] = {cookie, at};
   return was_persistent || cookie.IsPersistent();
+}
+
+bool CookieStore::EraseLocked(std::map<Key, Entry>::iterator entry) {
+  const bool was_persistent = entry->second.cookie.IsPersistent();
+  if (file_writable_) unsaved_[entry->first] = {std::nullopt, ChangeTime()};
+  cookies_.erase(entry);
+  return was_persistent;
+}
+
+CookieStore::FileContents CookieStore::ReadFile(int fd) {
+  FileContents contents;
+  const int64_t now = Now();
+  const int64_t now_micros = NowMicros();
+  size_t kept_bytes = 0;
+  int64_t set_at = 0;  // of the cookie on the next line
+  const auto keep = [&](std::string_view text, auto&& store) {
+    kept_bytes += text.size();
+    if (kept_bytes > kMaxFileBytes) {
+      contents.complete = false;
+    } else {
+      store();
+    }
+  };
+  const auto take_line = [&](const std::string& raw) {
+    std::string_view text = raw;
+    if (text.ends_with('\r')) text.remove_suffix(1);
+    if (text.empty()) return;
+    const int64_t line_set_at = std::exchange(set_at, 0);
+    if (text.starts_with(kSetAtPrefix)) {
+      set_at = ParseMicros(text.substr(kSetAtPrefix.size())).value_or(0);
+      return;
+    }
+    if (text.starts_with(kDeletedAtPrefix)) {
+      text.remove_prefix(kDeletedAtPrefix.size());
+      std::string_view fields[4];
+      for (auto& field : fields) {
+        const size_t tab = text.find('\t');
+        field = text.substr(0, tab);
+        text = tab == std::string_view::npos ? std::string_view() : text.substr(tab + 1);
+      }
+      const auto at = ParseMicros(fields[0]);
+      if (at && *at + kDeletionMemoryMicros > now_micros) {
+        keep(raw, [&] {
+          int64_t& known =
+              contents
+                  .deleted[{LowerAscii(fields[1]), std::string(fields[2]), std::string(fields[3])}];
+          known = std::max(known, *at);
+        });
+      }
+      return;
+    }
+    if (text.starts_with('#') && !text.starts_with(kHttpOnlyPrefix)) return;
+    auto cookie = Cookie::FromNetscapeLine(text);
+    if (!cookie || ScopedToPublicSuffix(*cookie)) {
+      keep(raw, [&] { contents.foreign_lines.push_back(raw); });
+      return;
+    }
+    if (cookie->IsExpired(now)) return;
+    keep(text, [&] {
+      const auto [entry, added] = contents.cookies.try_emplace(KeyOf(*cookie));
+      // Of two lines for one cookie the one set later counts, else the lower one.
+      if (added || line_set_at >= entry->second.set_at) entry->second = {*cookie, line_set_at};
+    });
+  };
+
+  std::string buffer(64 << 10, '\0');
+  std::string line;
+  bool overlong = false;
+  for (;;) {
+    const ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) contents.complete = false;
+      break;
+    }
+    for (std::string_view chunk(buffer.data(), static_cast<size_t>(n)); !chunk.empty();) {
+      const size_t end = chunk.find('\n');
+      const std::string_view piece = chunk.substr(0, end);
+      if (!overlong && line.size() + piece.size() > kMaxLineBytes) {
+        overlong = true;
+        line.clear();
+        line.shrink_to_fit();
+      }
+      if (!overlong) line += piece;
+      if (end == std::string_view::npos) break;
+      chunk.remove_prefix(end + 1);
+      if (overlong) {
+        contents.complete = false;
+        set_at = 0;
+      } else {
+        take_line(line);
+      }
+      overlong = false;
+      line.clear();
+    }
+  }
+  if (overlong) {
+    contents.complete = false;
+  } else if (!line.empty()) {
+    take_line(line);
+  }
+  return contents;
 }
 
 void CookieStore::LoadLocked() {
   if (loaded_) return;
   loaded_ = true;
   if (file_path_.empty()) return;
-  std::ifstream file(file_path_, std::ios::binary);
-  if (!file) return;
-  std::string content(static_cast<size_t>(kMaxFileBytes) + 1, '\0');
-  file.read(content.data(), kMaxFileBytes + 1);
-  if (file.gcount() > kMaxFileBytes) return;
-  content.resize(static_cast<size_t>(file.gcount()));
-
-  std::map<Key, Cookie> loaded;
-  const int64_t now = Now();
-  std::istringstream lines(content);
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const bool comment = line.starts_with('#') && !line.starts_with(kHttpOnlyPrefix);
-    if (line.empty() || comment) continue;
-    auto cookie = Cookie::FromNetscapeLine(line);
-    // One damaged line makes the whole file suspect: ignore all of it.
-    if (!cookie) return;
-    if (!cookie->IsExpired(now)) loaded[KeyOf(*cookie)] = std::move(*cookie);
+  const int fd = open(file_path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) KeepFileAsItIs();
+    return;
   }
-  cookies_ = std::move(loaded);
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0) {
+    fchmod(fd, 0600);
+  }
+  FileContents contents = ReadFile(fd);
+  close(fd);
+  cookies_ = std::move(contents.cookies);
+  if (!contents.complete) KeepFileAsItIs();
 }
 
 void CookieStore::SaveLocked() {
-  if (file_path_.empty()) return;
-  std::string content(kFileHeader);
-  const int64_t now = Now();
-  for (const auto& [key, cookie] : cookies_) {
-    if (cookie.IsPersistent() && !cookie.IsExpired(now)) content += cookie.ToNetscapeLine() + "\n";
+  if (!file_writable_) return;
+  const std::string dir = DirectoryOf(file_path_);
+  MakeDirectories(dir);
+  const int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return;
+  // The folder's lock orders the saves of every client that uses the file.
+  while (flock(dir_fd, LOCK_EX) != 0 && errno == EINTR) {
   }
-  MakeDirectories(DirectoryOf(file_path_));
-  std::string temp_path = file_path_ + ".XXXXXX";
-  // mkstemp creates the file with mode 0600.
-  const int fd = mkstemp(temp_path.data());
-  if (fd < 0) return;
-  const bool written = WriteAll(fd, content) && fsync(fd) == 0;
-  close(fd);
-  if (!written || rename(temp_path.c_str(), file_path_.c_str()) != 0) unlink(temp_path.c_str());
+  FileContents disk;
+  if (const int fd = open(file_path_.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+    disk = ReadFile(fd);
+    close(fd);
+  } else if (errno != ENOENT) {
+    disk.complete = false;
+  }
+  if (!disk.complete) {
+    KeepFileAsItIs();
+    close(dir_fd);
+    return;
+  }
+
+  // For each cookie this process changed, the change made later wins.
+  for (const auto& [key, change] : unsaved_) {
+    const auto stored = disk.cookies.find(key);
+    const auto deleted = disk.deleted.find(key);
+    if ((stored != disk.cookies.end() && stored->second.set_at > change.at) ||
+        (deleted != disk.deleted.end() && deleted->second > change.at)) {
+      continue;
+    }
+    if (stored != disk.cookies.end()) disk.cookies.erase(stored);
+    if (change.cookie && change.cookie->IsPersistent()) {
+      disk.cookies[key] = {*change.cookie, change.at};
+      if (deleted != disk.deleted.end()) disk.deleted.erase(deleted);
+    } else {
+      disk.deleted[key] = change.at;
+    }
+  }
+  std::string content(kFileHeader);
+  for (const auto& line : disk.foreign_lines) content += line + "\n";
+  for (const auto& [key, at] : disk.deleted) {
+    const auto& [domain, path, name] = key;
+    content += std::string(kDeletedAtPrefix) + std::to_string(at) + "\t" + domain + "\t" + path +
+               "\t" + name + "\n";
+  }
+  for (const auto& [key, entry] : disk.cookies) {
+    content += std::string(kSetAtPrefix) + std::to_string(entry.set_at) + "\n" +
+               entry.cookie.ToNetscapeLine() + "\n";
+  }
+  if (ReplaceFile(dir_fd, file_path_, content)) unsaved_.clear();
+  close(dir_fd);
+
+  // The process now holds what the file holds, and those of its session cookies that the file
+  // neither holds nor has seen deleted later.
+  for (auto& [key, entry] : cookies_) {
+    const auto deleted = disk.deleted.find(key);
+    if (!entry.cookie.IsPersistent() &&
+        (deleted == disk.deleted.end() || deleted->second <= entry.set_at)) {
+      disk.cookies.try_emplace(key, std::move(entry));
+    }
+  }
+  cookies_ = std::move(disk.cookies);
+}
+
+void CookieStore::KeepFileAsItIs() {
+  if (!file_writable_) return;
+  file_writable_ = false;
+  unsaved_.clear();
+  std::fprintf(stderr,
+               "speedup-client: the cookie file %s cannot be read in full; this run keeps its "
+               "cookies in memory and leaves the file as it is\n",
+               file_path_.c_str());
 }
 
 CookieStore& ProcessCookieStore() {

@@ -1,12 +1,17 @@
 #include "platform/wininet/cookie_store.h"
 
+#include <curl/curl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
 #include <string>
 
 #include "platform/wininet/cookie_engine.h"
@@ -16,6 +21,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::Field;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 constexpr int64_t kFuture = 4102444800;  // 2100-01-01
@@ -65,21 +71,181 @@ TEST_F(CookieFileTest, PersistentCookiesRoundTripInAnOwnerOnlyFile) {
   EXPECT_EQ(cookies[0].expires, kFuture);
   EXPECT_EQ(std::filesystem::directory_iterator(dir_ + "/sub/dir")->path(), path_)
       << "no temporary file left behind";
+
+  // The file stays one that libcurl reads: the times of setting are comment lines.
+  CURL* easy = curl_easy_init();
+  ASSERT_NE(easy, nullptr);
+  curl_easy_setopt(easy, CURLOPT_COOKIEFILE, path_.c_str());
+  curl_easy_setopt(easy, CURLOPT_COOKIELIST, "RELOAD");
+  curl_slist* list = nullptr;
+  ASSERT_EQ(curl_easy_getinfo(easy, CURLINFO_COOKIELIST, &list), CURLE_OK);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->next, nullptr);
+  EXPECT_EQ(Cookie::FromNetscapeLine(list->data), cookies[0]);
+  curl_slist_free_all(list);
+  curl_easy_cleanup(easy);
 }
 
-TEST_F(CookieFileTest, DamagedFileIsIgnoredAndReplaced) {
-  for (const std::string& garbage :
-       {std::string("\x01\x02\xff garbage\n", 13), std::string("example.test\tTRUE\t/\n"),
-        std::string("example.test\tMAYBE\t/\tFALSE\t1\tn\tv\n"),
-        std::string("example.test\tFALSE\t/\tFALSE\t-5\tn\tv\n")}) {
+TEST_F(CookieFileTest, LinesItCannotReadAreKeptAsTheyWere) {
+  const std::string login =
+      "example.test\tFALSE\t/\tFALSE\t" + std::to_string(kFuture) + "\tlogin\tsecret\n";
+  struct Case {
+    const char* name;
+    std::string line;
+  } cases[] = {
+      {"binary garbage", std::string("\x01\x02\xff garbage\0x\r\n", 15)},
+      {"too few fields", "example.test\tTRUE\t/\n"},
+      {"bad flag", "example.test\tMAYBE\t/\tFALSE\t1\tn\tv\n"},
+      {"negative expiry", "example.test\tFALSE\t/\tFALSE\t-5\tn\tv\n"},
+      {"domain on a public suffix",
+       ".com\tTRUE\t/\tFALSE\t" + std::to_string(kFuture) + "\tw\tv\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     std::filesystem::create_directories(dir_ + "/sub/dir");
-    std::ofstream(path_, std::ios::binary)
-        << "example.test\tFALSE\t/\tFALSE\t" << kFuture << "\tgood\t1\n"
-        << garbage;
-    CookieStore store(path_);
-    EXPECT_THAT(store.Snapshot(), IsEmpty());
-    store.Put(Make("fresh", "1", kFuture));
-    EXPECT_THAT(CookieStore(path_).Snapshot(), ElementsAre(Field(&Cookie::name, "fresh")));
+    std::ofstream(path_, std::ios::binary) << c.line << login;
+    ::testing::internal::CaptureStderr();
+    {
+      CookieStore store(path_);
+      EXPECT_THAT(store.Snapshot(), ElementsAre(Field(&Cookie::name, "login")));
+      store.Put(Make("fresh", "1", kFuture));
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    std::ifstream file(path_, std::ios::binary);
+    const std::string content{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_THAT(content, HasSubstr("\n" + c.line)) << "the line stays byte for byte";
+    EXPECT_THAT(CookieStore(path_).Snapshot(),
+                ElementsAre(Field(&Cookie::name, "fresh"), Field(&Cookie::name, "login")));
+  }
+}
+
+TEST_F(CookieFileTest, FileNotReadInFullIsLeftAsItIs) {
+  const std::string login =
+      "example.test\tFALSE\t/\tFALSE\t" + std::to_string(kFuture) + "\tlogin\tsecret\n";
+  const std::string huge_line(9 << 20, 'x');
+  struct Case {
+    const char* name;
+    std::string content;
+    bool login_seen;
+  } cases[] = {
+      {"9 MiB line before the login", huge_line + "\n" + login, true},
+      {"9 MiB line after the login", login + huge_line + "\n", true},
+      {"9 MiB last line without an end", login + huge_line, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directories(dir_ + "/sub/dir");
+    std::ofstream(path_, std::ios::binary) << c.content;
+    ::testing::internal::CaptureStderr();
+    {
+      CookieStore store(path_);
+      store.Put(Make("fresh", "1", kFuture));
+      store.Put(Make("fresher", "2", kFuture));
+      std::set<std::string> names;
+      for (const auto& cookie : store.Snapshot()) names.insert(cookie.name);
+      EXPECT_EQ(names.contains("login"), c.login_seen);
+      EXPECT_TRUE(names.contains("fresh") && names.contains("fresher")) << "kept in memory";
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(said, HasSubstr(path_));
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "said once: " << said;
+    std::ifstream file(path_, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(file), {}) == c.content);
+  }
+
+  // A folder in the file's place cannot be read either.
+  std::filesystem::remove(path_);
+  std::filesystem::create_directories(path_);
+  ::testing::internal::CaptureStderr();
+  CookieStore store(path_);
+  store.Put(Make("fresh", "1", kFuture));
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("cannot be read in full"));
+  EXPECT_THAT(store.Snapshot(), ElementsAre(Field(&Cookie::name, "fresh")));
+  EXPECT_TRUE(std::filesystem::is_directory(path_));
+}
+
+TEST_F(CookieFileTest, LooserModeIsTightenedOnLoad) {
+  std::filesystem::create_directories(dir_ + "/sub/dir");
+  std::ofstream(path_) << "example.test\tFALSE\t/\tFALSE\t" << kFuture << "\tlogin\t1\n";
+  chmod(path_.c_str(), 0644);
+  EXPECT_EQ(CookieStore(path_).Snapshot().size(), 1u);
+  struct stat info {};
+  ASSERT_EQ(stat(path_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600);
+}
+
+TEST_F(CookieFileTest, StaleTemporaryFileIsRemovedByTheNextSave) {
+  std::filesystem::create_directories(dir_ + "/sub/dir");
+  std::ofstream(path_ + ".new") << "left by a save that was killed";
+  CookieStore(path_).Put(Make("a", "1", kFuture));
+  EXPECT_FALSE(std::filesystem::exists(path_ + ".new"));
+  EXPECT_THAT(CookieStore(path_).Snapshot(), ElementsAre(Field(&Cookie::name, "a")));
+}
+
+// Two stores on one file stand for two running clients.
+TEST_F(CookieFileTest, ClientsSharingTheFileMergeByTimeOfSetting) {
+  CookieStore first(path_);
+  CookieStore second(path_);
+  first.Put(Make("both", "first", kFuture));
+  first.Put(Make("doomed", "x", kFuture));
+  EXPECT_EQ(second.Snapshot().size(), 2u) << "the second client reads what the first saved";
+
+  // The first client sets "both" later than the second, but the second saves after it.
+  second.Put(Make("unrelated", "1", kFuture));
+  first.Put(Make("doomed", "", 1));
+  first.Put(Make("both", "first again", kFuture));
+  second.Put(Make("own", "2", kFuture));
+
+  std::map<std::string, std::string> values;
+  for (const auto& cookie : CookieStore(path_).Snapshot()) values[cookie.name] = cookie.value;
+  EXPECT_EQ(values, (std::map<std::string, std::string>{
+                        {"both", "first again"}, {"own", "2"}, {"unrelated", "1"}}))
+      << "the deleted cookie stays deleted, the one set later wins";
+
+  // A cookie set after another client's deletion comes back.
+  second.Put(Make("doomed", "reborn", kFuture));
+  first.Put(Make("both", "third", kFuture));
+  values.clear();
+  for (const auto& cookie : first.Snapshot()) values[cookie.name] = cookie.value;
+  EXPECT_EQ(values["doomed"], "reborn");
+  EXPECT_EQ(values["both"], "third");
+}
+
+TEST_F(CookieFileTest, ChangeMadeLaterElsewhereWinsOverAnEarlierOneSavedAfterIt) {
+  std::filesystem::create_directories(dir_ + "/sub/dir");
+  const std::string line =
+      "example.test\tFALSE\t/\tFALSE\t" + std::to_string(kFuture) + "\tboth\telsewhere\n";
+  // Another client's change an hour from now (its clock), saved before this client saves.
+  const std::string later = std::to_string((std::time(nullptr) + 3600) * 1000000);
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> values_after;
+  } cases[] = {
+      {"set later", "#set-at " + later + "\n" + line, {"elsewhere"}},
+      {"deleted later", "#deleted-at " + later + "\texample.test\t/\tboth\n", {}},
+      {"deletion of another cookie",
+       "#deleted-at " + later + "\texample.test\t/\tother\n",
+       {"here"}},
+  };
+  for (const auto& c : cases) {
+    for (const int64_t expires : {kFuture, int64_t{0}}) {
+      SCOPED_TRACE(std::string(c.name) + (expires ? ", persistent" : ", session cookie"));
+      std::ofstream(path_) << "#set-at 1\n" << line;
+      CookieStore store(path_);
+      ASSERT_EQ(store.Snapshot().size(), 1u);
+      std::ofstream(path_) << c.file;
+      store.Put(Make("both", "here", expires));
+      const auto values = [](CookieStore& seen) {
+        std::vector<std::string> found;
+        for (const auto& cookie : seen.Snapshot()) found.push_back(cookie.value);
+        return found;
+      };
+      EXPECT_EQ(values(store), c.values_after);
+      if (!expires) continue;
+      CookieStore reloaded(path_);
+      EXPECT_EQ(values(reloaded), c.values_after);
+    }
   }
 }
 
@@ -99,6 +265,18 @@ TEST(CookieStoreTest, MergeKeepsOtherExchangesChanges) {
   for (const auto& cookie : store.Snapshot()) values[cookie.name] = cookie.value;
   EXPECT_EQ(values, (std::map<std::string, std::string>{
                         {"added", "1"}, {"raced", "newer"}, {"shared", "new"}}));
+}
+
+TEST(CookieStoreTest, CookieScopedToAPublicSuffixIsNeverStored) {
+  CookieStore store("");
+  for (const char* domain : {".com", ".co.uk", ".github.io"}) {
+    Cookie wide = Make("wide", "1", kFuture);
+    wide.domain = domain;
+    wide.include_subdomains = true;
+    store.Put(wide);
+    store.Merge({}, {wide});
+  }
+  EXPECT_THAT(store.Snapshot(), IsEmpty());
 }
 
 TEST(CookieStoreTest, ExpiredCookieDeletes) {
@@ -123,6 +301,12 @@ TEST(CookieEngineTest, SetCookieBelongsToTheHostOrItsDomain) {
       {"www.example.test", "a=1; domain=ample.test", false, "", false},
       {"127.0.0.1", "a=1; path=/", true, "127.0.0.1", false},
       {"h", "a=1\r\nX: y", false, "", false},
+      {"a.example.com", "a=1; domain=example.com", true, ".example.com", true},
+      {"a.example.com", "a=1; domain=com", false, "", false},
+      {"a.example.co.uk", "a=1; domain=.co.uk", false, "", false},
+      {"a.example.co.uk", "a=1; domain=example.co.uk", true, ".example.co.uk", true},
+      {"a.github.io", "a=1; domain=github.io", false, "", false},
+      {"github.io", "a=1; domain=github.io", true, "github.io", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -389,5 +389,46 @@ TEST_F(WinInetNetTest, SetCookieCookiesAreSent) {
                           Not(HasSubstr("foreign"))));
 }
 
+TEST_F(WinInetNetTest, NoCookieIsScopedToAPublicSuffix) {
+  // The scripted server, named as the proxy, answers for any host name.
+  const std::string proxy = "http=127.0.0.1:" + std::to_string(servers_->Port("py"));
+  const auto via_proxy = [&](const std::string& host, const std::string& path) {
+    Exchange exchange;
+    exchange.host = host;
+    exchange.port = 80;
+    exchange.path = path;
+    exchange.access = INTERNET_OPEN_TYPE_PROXY;
+    exchange.proxy = proxy;
+    return RunExchange(exchange);
+  };
+  struct Case {
+    const char* name;
+    const char* host;
+    const char* domain;
+    const char* other_host;  // under the domain, outside the host
+    bool stored;
+  } cases[] = {
+      {"icann", "a.example.com", "com", "b.other.com", false},
+      {"two labels", "a.example.co.uk", "co.uk", "b.other.co.uk", false},
+      {"private list", "a.example.github.io", "github.io", "b.github.io", false},
+      {"registrable", "a.example.com", "example.com", "b.example.com", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("suffix_") + c.name[0];
+    ASSERT_TRUE(via_proxy(c.host, "/reply?h=Set-Cookie:%20" + name +
+                                      "=reply;%20Path=/;%20Domain=" + c.domain)
+                    .sent);
+    EXPECT_EQ(InternetSetCookieA((std::string("http://") + c.host).c_str(), (name + "d").c_str(),
+                                 (std::string("1; domain=") + c.domain).c_str()),
+              c.stored ? win32::TRUE : win32::FALSE);
+    const Reply echo = via_proxy(c.other_host, "/echo");
+    ASSERT_TRUE(echo.sent);
+    const std::string head = HeadLines(echo.body);
+    EXPECT_EQ(head.find(name + "=reply") != std::string::npos, c.stored) << head;
+    EXPECT_EQ(head.find(name + "d=1") != std::string::npos, c.stored) << head;
+  }
+}
+
 }  // namespace
 }  // namespace wininet
