@@ -17,10 +17,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.path.join(HERE, "..", "..")
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "end_to_end"))
-from service_namespace import (SKIPPED, alive_after, process_names, process_tree,  # noqa: E402
+from service_namespace import (SKIPPED, check_a_signal_ends_the_run,  # noqa: E402
                                run_where_user_namespaces_are_refused,
                                skip_where_namespaces_are_refused)
-from x_session import XSession, wait_for  # noqa: E402
+from x_session import XSession  # noqa: E402
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1))
 
@@ -96,22 +96,15 @@ class DemoSignalTest(unittest.TestCase):
                     tempfile.TemporaryDirectory(prefix="demo-temp-") as temp:
                 run = subprocess.Popen([tree_with_scripts_run(self, True), "--demo"],
                                        env=dict(session.env, TMPDIR=temp),
-                                       stdin=subprocess.DEVNULL, process_group=0)
+                                       stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                       text=True, process_group=0)
                 try:
-                    wait_for(lambda: session.xdotool("search", "--onlyvisible", "--name", "."),
-                             60, "the demo's first window")
-                    started = process_tree(run.pid)
-                    names = process_names(started)
-                    self.assertIn("speedup-client", names)
-                    self.assertIn("python3", names)
-                    send(run)
-                    run.wait(timeout=30)
-                    self.assertEqual(alive_after(started, 5), [])
-                    self.assertEqual(os.listdir(temp), [])
+                    check_a_signal_ends_the_run(
+                        self, run, send, ["speedup-client", "python3"], temp,
+                        ready=lambda: session.xdotool("search", "--onlyvisible", "--name", "."))
                 finally:
-                    if run.poll() is None:
-                        os.killpg(run.pid, signal.SIGKILL)
-                        run.wait()
+                    sys.stderr.write(run.stderr.read())
+                    run.stderr.close()
 
 
 if __name__ == "__main__":

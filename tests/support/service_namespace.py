@@ -3,6 +3,7 @@ what starts it: a place where user namespaces are refused, the processes a run s
 the skip code for tests that need the namespace. Standard library only."""
 
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -78,3 +79,28 @@ def alive_after(pids, timeout):
         if not living or time.monotonic() >= deadline:
             return living
         time.sleep(0.05)
+
+
+def check_a_signal_ends_the_run(test, run, send, names, temp, ready=lambda: True):
+    """Once processes of every name in names run under run (a Popen leading its own process
+    group) and ready() gives a true value, send(run); checks that run and every process it
+    started end and that the folder temp is left empty. run's exit status."""
+    try:
+        deadline = time.monotonic() + 60
+        while True:
+            started = process_tree(run.pid)
+            if ((set(names) <= set(process_names(started)) and ready())
+                    or run.poll() is not None or time.monotonic() >= deadline):
+                break
+            time.sleep(0.05)
+        test.assertIsNone(run.poll(), "the run ended before the signal")
+        test.assertLessEqual(set(names), set(process_names(started)))
+        send(run)
+        status = run.wait(timeout=30)
+        test.assertEqual(alive_after(started, 5), [])
+        test.assertEqual(os.listdir(temp), [])
+        return status
+    finally:
+        if run.poll() is None:
+            os.killpg(run.pid, signal.SIGKILL)
+            run.wait()

@@ -11,11 +11,10 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from service_namespace import (RUNNER, SKIPPED, alive_after, process_names, process_tree,  # noqa: E402
+from service_namespace import (RUNNER, SKIPPED, check_a_signal_ends_the_run,  # noqa: E402
                                run_where_user_namespaces_are_refused,
                                skip_where_namespaces_are_refused)
 
@@ -97,28 +96,11 @@ class SignalTest(unittest.TestCase):
             with self.subTest(name):
                 env, temp = private_temp_env(self)
                 runner = subprocess.Popen(
-                    [RUNNER, "--availability", "both", "--", "sh", "-c", "echo ready; exec sleep 300"],
-                    env=env, stdout=subprocess.PIPE, text=True, process_group=0)
-                try:
-                    self.assertEqual(runner.stdout.readline(), "ready\n")
-                    deadline = time.monotonic() + 10
-                    while ("sleep" not in process_names(process_tree(runner.pid))
-                           and time.monotonic() < deadline):
-                        time.sleep(0.05)
-                    started = process_tree(runner.pid)
-                    names = process_names(started)
-                    self.assertIn("sleep", names)
-                    self.assertIn("python3", names)
-                    send(runner)
-                    self.assertEqual(runner.wait(timeout=20), 128 + signal.SIGTERM)
-                    self.assertEqual(alive_after(started, 5), [])
-                    self.assertEqual(os.listdir(temp), [])
-                finally:
-                    if runner.poll() is None:
-                        os.killpg(runner.pid, signal.SIGKILL)
-                        runner.wait()
-                    runner.stdout.close()
-
+                    [RUNNER, "--availability", "both", "--", "sleep", "300"], env=env,
+                    stdout=subprocess.DEVNULL, process_group=0)
+                status = check_a_signal_ends_the_run(self, runner, send, ["sleep", "python3"],
+                                                     temp)
+                self.assertEqual(status, 128 + signal.SIGTERM)
 
 NEED_NAMESPACES = {RunTest.__name__, SignalTest.__name__}
 
