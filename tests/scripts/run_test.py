@@ -33,7 +33,8 @@ def tree_with_scripts_run(test, built):
     os.mkdir(os.path.join(tree.name, "scripts"))
     os.symlink(os.path.realpath(os.path.join(SOURCE_DIR, "scripts", "run")),
                os.path.join(tree.name, "scripts", "run"))
-    os.symlink(os.path.realpath(os.path.join(SOURCE_DIR, "tools")), os.path.join(tree.name, "tools"))
+    os.symlink(os.path.realpath(os.path.join(SOURCE_DIR, "tools")),
+               os.path.join(tree.name, "tools"))
     if built:
         os.mkdir(os.path.join(tree.name, "build"))
         os.symlink(BUILD_DIR, os.path.join(tree.name, "build", "default"))

@@ -46,7 +46,7 @@ def process_tree(pid):
         try:
             with open(f"/proc/{current}/task/{current}/children") as children:
                 pending.extend(int(child) for child in children.read().split())
-        except FileNotFoundError:
+        except (FileNotFoundError, ProcessLookupError):  # it ended meanwhile
             pass
     return tree
 
@@ -58,7 +58,7 @@ def process_names(pids):
         try:
             with open(f"/proc/{pid}/comm") as comm:
                 names.append(comm.read().strip())
-        except FileNotFoundError:
+        except (FileNotFoundError, ProcessLookupError):  # it ended meanwhile
             pass
     return names
 
@@ -74,7 +74,7 @@ def alive_after(pids, timeout):
                 with open(f"/proc/{pid}/stat") as stat:
                     if stat.read().rsplit(")", 1)[1].split()[0] != "Z":
                         living.append(pid)
-            except FileNotFoundError:
+            except (FileNotFoundError, ProcessLookupError):  # it ended meanwhile
                 pass
         if not living or time.monotonic() >= deadline:
             return living
