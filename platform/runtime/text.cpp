@@ -89,6 +89,34 @@ std::string AsciiNumberForm(std::string_view text) {
   return out;
 }
 
+// The length of the decimal number at the start of an ASCII number form: white space, an
+// optional sign, digits with an optional fraction (at least one digit in all), an optional
+// exponent; 0 when there is none. What follows, "x1F" of "0x1F" say, is not looked at.
+size_t DecimalNumberLength(std::string_view text) {
+  const auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto at = [&](size_t i) { return i < text.size() ? text[i] : '\0'; };
+  size_t i = 0;
+  while (is_space(at(i))) ++i;
+  if (at(i) == '+' || at(i) == '-') ++i;
+  size_t digits = 0;
+  for (; is_digit(at(i)); ++i) ++digits;
+  if (at(i) == '.') {
+    ++i;
+    for (; is_digit(at(i)); ++i) ++digits;
+  }
+  if (digits == 0) return 0;
+  if (at(i) == 'e' || at(i) == 'E') {
+    size_t e = i + 1;
+    if (at(e) == '+' || at(e) == '-') ++e;
+    if (is_digit(at(e))) {
+      while (is_digit(at(e))) ++e;
+      i = e;
+    }
+  }
+  return i;
+}
+
 // The C library's number reader in the "C" locale, whatever the process locale says.
 locale_t CLocale() {
   static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
@@ -224,7 +252,9 @@ int32_t TextCompare(const Text& a, const Text& b, bool case_sensitive) {
 }
 
 double ParseNumber(const Text& text) {
-  const std::string ascii = AsciiNumberForm(text.bytes());
+  std::string ascii = AsciiNumberForm(text.bytes());
+  // Cut to the decimal number, so that the C library cannot read hexadecimal, "inf" or "nan".
+  ascii.resize(DecimalNumberLength(ascii));
   return strtod_l(ascii.c_str(), nullptr, CLocale());
 }
 

@@ -192,31 +192,34 @@ TEST_P(ParseNumberTest, ReadsLikeStrtod) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ParseNumberTest,
-    testing::Values(ParseRow{"Integer", "8080", 8080}, ParseRow{"TrailingText", "8080?x=1", 8080},
-                    ParseRow{"Empty", "", 0}, ParseRow{"NotANumber", "abc", 0},
-                    ParseRow{"LeadingWhiteSpace", " \t\n12", 12}, ParseRow{"Plus", "+7", 7},
-                    ParseRow{"Minus", "-7.5", -7.5}, ParseRow{"TwoSigns", "+-7", 0},
-                    ParseRow{"Fraction", ".5", 0.5}, ParseRow{"Exponent", "2.5e3x", 2500},
-                    ParseRow{"ExponentWithoutDigits", "3e", 3},
-                    ParseRow{"CommaIsNotAPoint", "1,5", 1},
-                    ParseRow{"FullWidthDigits", "\xA3\xB1\xA3\xB2\xA3\xB3", 123},
-                    ParseRow{"FullWidthSign", "\xA3\xAD\xA3\xB4", -4},
-                    ParseRow{"FullWidthPlus",
-                             "\xA3\xAB"
-                             "5",
-                             5},
-                    ParseRow{"FullWidthSpace", "\xA1\xA1 9", 9},
-                    ParseRow{"OtherDoubleByteStops",
-                             "\xB0\xA1"
-                             "9",
-                             0},
-                    ParseRow{"Hex", "0x1A", 26},
-                    ParseRow{"Infinity", "inf", std::numeric_limits<double>::infinity()},
-                    ParseRow{"Overflow", "1e400", std::numeric_limits<double>::infinity()},
-                    ParseRow{"Underflow", "1e-400", 0}),
+    testing::Values(
+        ParseRow{"Integer", "8080", 8080}, ParseRow{"TrailingText", "8080?x=1", 8080},
+        ParseRow{"Empty", "", 0}, ParseRow{"NotANumber", "abc", 0},
+        ParseRow{"LeadingWhiteSpace", " \t\n12", 12}, ParseRow{"Plus", "+7", 7},
+        ParseRow{"Minus", "-7.5", -7.5}, ParseRow{"TwoSigns", "+-7", 0},
+        ParseRow{"Fraction", ".5", 0.5}, ParseRow{"Exponent", "2.5e3x", 2500},
+        ParseRow{"ExponentWithoutDigits", "3e", 3}, ParseRow{"CommaIsNotAPoint", "1,5", 1},
+        ParseRow{"FullWidthDigits", "\xA3\xB1\xA3\xB2\xA3\xB3", 123},
+        ParseRow{"FullWidthSign", "\xA3\xAD\xA3\xB4", -4},
+        ParseRow{"FullWidthPlus",
+                 "\xA3\xAB"
+                 "5",
+                 5},
+        ParseRow{"FullWidthSpace", "\xA1\xA1 9", 9},
+        ParseRow{"OtherDoubleByteStops",
+                 "\xB0\xA1"
+                 "9",
+                 0},
+        ParseRow{"HexReadsOnlyTheLeadingZero", "0x1A", 0}, ParseRow{"HexUpperCaseX", "0X1F90", 0},
+        ParseRow{"HexWithDigitsBeforeTheX", "80x1", 80}, ParseRow{"HexAfterSign", "-0x10", 0},
+        ParseRow{"HexFullWidthZero", "\xA3\xB0x1F", 0}, ParseRow{"InfinityNotRead", "inf", 0},
+        ParseRow{"InfinityWordNotRead", " -Infinity", 0}, ParseRow{"NanNotRead", "nan", 0},
+        ParseRow{"NanWithPayloadNotRead", "NAN(1)", 0}, ParseRow{"ExponentStillRead", "1e3", 1000},
+        ParseRow{"PointThenExponent", "5.e2", 500}, ParseRow{"BarePoint", ".", 0},
+        ParseRow{"SignedExponentWithoutDigits", "4e+", 4},
+        ParseRow{"Overflow", "1e400", std::numeric_limits<double>::infinity()},
+        ParseRow{"Underflow", "1e-400", 0}),
     RowName<ParseRow>);
-
-TEST(ParseNumber, NanTextGivesNan) { EXPECT_TRUE(std::isnan(ParseNumber("nan"))); }
 
 struct TextToIntegerRow {
   const char* name;
