@@ -370,6 +370,8 @@ int32_t ToInteger(const Text& text) {
 
 Text ValueToText(const ByteSet& bytes) { return Text(std::string_view(bytes.bytes())); }
 
+Text ValueToText(ByteSet&& bytes) { return Text(std::move(bytes.bytes())); }
+
 Text ValueToText(int32_t value) { return Text(std::to_string(value)); }
 
 Text ValueToText(bool value) { return Text(value ? kTrueText : kFalseText); }

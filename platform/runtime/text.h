@@ -133,6 +133,8 @@ inline constexpr int32_t kAllOccurrences = -1;
 
 // A text from a byte set: its bytes up to the first zero byte.
 [[nodiscard]] Text ValueToText(const ByteSet& bytes);
+// The same, taking over the byte set's storage instead of copying it (a large reply body).
+[[nodiscard]] Text ValueToText(ByteSet&& bytes);
 // Signed decimal digits ("%d").
 [[nodiscard]] Text ValueToText(int32_t value);
 // "真" (D5 E6) or "假" (BC D9).

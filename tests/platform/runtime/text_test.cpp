@@ -430,6 +430,9 @@ TEST(ValueToText, IntegersBoolsAndByteSets) {
   EXPECT_EQ(ValueToText(true), "\xD5\xE6");
   EXPECT_EQ(ValueToText(false), "\xBC\xD9");
   EXPECT_EQ(ValueToText(ByteSet("ab\0cd"s)), "ab");
+  const ByteSet kept("ab\0cd"s);
+  EXPECT_EQ(ValueToText(kept), "ab");
+  EXPECT_EQ(kept.size(), 5);
   EXPECT_EQ(ValueToText(ByteSet()), "");
 }
 
