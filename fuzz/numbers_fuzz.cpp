@@ -93,6 +93,9 @@ void CheckToInteger(double value) {
 
 void CheckParseNumber(const std::string& text, int32_t integer) {
   const double number = runtime::ParseNumber(Text(text));
+  // Decimal only: "nan" is never read, and "0x..." reads as the 0 before the x.
+  FUZZ_CHECK(!std::isnan(number));
+  FUZZ_CHECK(runtime::ParseNumber(Text("0x" + text)) == 0);
   // Full-width digits, signs and spaces read as their ASCII forms (in an ASCII text, where the
   // double-byte walk cannot pair a new character with a byte before it).
   if (fuzz::IsAscii(text))

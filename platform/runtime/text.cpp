@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace runtime {
@@ -27,6 +28,7 @@ size_t CharacterLength(std::string_view text, size_t index) {
 }
 
 char FoldAscii(char byte) { return (byte >= 'A' && byte <= 'Z') ? byte - 'A' + 'a' : byte; }
+bool IsAsciiLetter(char byte) { return FoldAscii(byte) >= 'a' && FoldAscii(byte) <= 'z'; }
 
 // The one place where a 1-based start becomes a 0-based index (a start below 1 counts as 1).
 size_t StartIndex(int32_t start) { return start < 1 ? 0 : static_cast<size_t>(start) - 1; }
@@ -52,10 +54,93 @@ bool MatchesAt(std::string_view text, size_t index, std::string_view search, boo
   return true;
 }
 
-// 0-based index of the first match found by the character walk from index, or npos.
+// Where the character walk that starts at `from` puts character starts, asked for rising
+// positions. A byte below 0x80 always ends a character (a single-byte one, or the second
+// byte of a pair), so the walk is in step right behind the last such byte before a
+// position; from there on the bytes of 0x80 and above pair up, and the position starts a
+// character when an even number of them lies before it. The search back for that byte
+// never passes the last position asked for, so every byte is looked at once at most.
+class CharacterStarts {
+ public:
+  CharacterStarts(std::string_view text, size_t from) : text_(text), known_start_(from) {}
+
+  // True when the walk puts a character start at index; index rises from call to call.
+  bool At(size_t index) {
+    size_t run = index;  // the first of the bytes >= 0x80 right before index
+    constexpr uint64_t kHighBits = 0x8080808080808080u;
+    while (run - known_start_ >= 8) {
+      uint64_t word;
+      std::memcpy(&word, text_.data() + run - 8, 8);
+      if ((word & kHighBits) != kHighBits) break;
+      run -= 8;
+    }
+    while (run > known_start_ && IsLeadByte(text_[run - 1])) --run;
+    const bool starts = (index - run) % 2 == 0;
+    // Otherwise index is the second byte of a pair, and the next character starts behind it.
+    known_start_ = starts ? index : index + 1;
+    return starts;
+  }
+
+ private:
+  std::string_view text_;
+  size_t known_start_;  // a character start of the walk at or before every later question
+};
+
+// The text's bytes with every ASCII letter in lower case, eight at a time: a candidate
+// filter only, as it also folds the second bytes of double-byte characters.
+void FoldAllAscii(const char* in, size_t n, char* out) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, in + i, 8);
+    const uint64_t seven_bits = word & (0x7F * kOnes);
+    const uint64_t above_z = seven_bits + (0x80 - 'Z' - 1) * kOnes;  // high bit: byte > 'Z'
+    const uint64_t from_a = seven_bits + (0x80 - 'A') * kOnes;       // high bit: byte >= 'A'
+    const uint64_t upper = (from_a ^ above_z) & ~word & (0x80 * kOnes);
+    word |= upper >> 2;  // 0x80 >> 2 is the case bit 0x20
+    std::memcpy(out + i, &word, 8);
+  }
+  for (; i < n; ++i) out[i] = FoldAscii(in[i]);
+}
+
+// 0-based index of the first match found by the character walk from index, or npos. The C
+// library's memmem finds the candidates, in folded copies of the text for a case-insensitive
+// search; each is then checked for being a whole match that begins a character.
 size_t FindFrom(std::string_view text, std::string_view search, size_t index, bool ignore_case) {
-  for (; index < text.size(); index += CharacterLength(text, index)) {
-    if (MatchesAt(text, index, search, ignore_case)) return index;
+  if (index >= text.size() || text.size() - index < search.size()) return std::string_view::npos;
+  CharacterStarts starts(text, index);
+  // Folding changes nothing when the search holds no letter: a letter of the text never
+  // matches a byte that is not one.
+  if (!ignore_case || std::none_of(search.begin(), search.end(), IsAsciiLetter)) {
+    for (size_t at = index; at + search.size() <= text.size(); ++at) {
+      const void* hit = memmem(text.data() + at, text.size() - at, search.data(), search.size());
+      if (hit == nullptr) break;
+      at = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+      if (starts.At(at)) return at;
+    }
+    return std::string_view::npos;
+  }
+  std::string folded_search(search.size(), '\0');
+  FoldAllAscii(search.data(), search.size(), folded_search.data());
+  // The text is folded piece by piece, the pieces growing so that a near match costs little.
+  // Each piece carries the search's length less one byte of the next, so no match is cut.
+  constexpr size_t kFirstPiece = 256;
+  constexpr size_t kLargestPiece = 64 * 1024;
+  std::string folded;
+  for (size_t piece = kFirstPiece; index + search.size() <= text.size();
+       index += piece, piece = std::min(piece * 2, kLargestPiece)) {
+    const size_t length = std::min(piece + search.size() - 1, text.size() - index);
+    folded.resize(length);
+    FoldAllAscii(text.data() + index, length, folded.data());
+    for (size_t offset = 0; offset + search.size() <= length; ++offset) {
+      const void* hit = memmem(folded.data() + offset, length - offset, folded_search.data(),
+                               folded_search.size());
+      if (hit == nullptr) break;
+      offset = static_cast<size_t>(static_cast<const char*>(hit) - folded.data());
+      const size_t at = index + offset;
+      if (MatchesAt(text, at, search, true) && starts.At(at)) return at;
+    }
   }
   return std::string_view::npos;
 }
@@ -87,6 +172,34 @@ std::string AsciiNumberForm(std::string_view text) {
     i += n;
   }
   return out;
+}
+
+// The length of the decimal number at the start of an ASCII number form: white space, an
+// optional sign, digits with an optional fraction (at least one digit in all), an optional
+// exponent; 0 when there is none. What follows, "x1F" of "0x1F" say, is not looked at.
+size_t DecimalNumberLength(std::string_view text) {
+  const auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto at = [&](size_t i) { return i < text.size() ? text[i] : '\0'; };
+  size_t i = 0;
+  while (is_space(at(i))) ++i;
+  if (at(i) == '+' || at(i) == '-') ++i;
+  size_t digits = 0;
+  for (; is_digit(at(i)); ++i) ++digits;
+  if (at(i) == '.') {
+    ++i;
+    for (; is_digit(at(i)); ++i) ++digits;
+  }
+  if (digits == 0) return 0;
+  if (at(i) == 'e' || at(i) == 'E') {
+    size_t e = i + 1;
+    if (at(e) == '+' || at(e) == '-') ++e;
+    if (is_digit(at(e))) {
+      while (is_digit(at(e))) ++e;
+      i = e;
+    }
+  }
+  return i;
 }
 
 // The C library's number reader in the "C" locale, whatever the process locale says.
@@ -224,7 +337,9 @@ int32_t TextCompare(const Text& a, const Text& b, bool case_sensitive) {
 }
 
 double ParseNumber(const Text& text) {
-  const std::string ascii = AsciiNumberForm(text.bytes());
+  std::string ascii = AsciiNumberForm(text.bytes());
+  // Cut to the decimal number, so that the C library cannot read hexadecimal, "inf" or "nan".
+  ascii.resize(DecimalNumberLength(ascii));
   return strtod_l(ascii.c_str(), nullptr, CLocale());
 }
 
@@ -254,6 +369,8 @@ int32_t ToInteger(const Text& text) {
 }
 
 Text ValueToText(const ByteSet& bytes) { return Text(std::string_view(bytes.bytes())); }
+
+Text ValueToText(ByteSet&& bytes) { return Text(std::move(bytes.bytes())); }
 
 Text ValueToText(int32_t value) { return Text(std::to_string(value)); }
 

@@ -95,9 +95,8 @@ using ByteSetArray = std::vector<ByteSet>;
 // scanning left to right and going on behind each replaced occurrence, so the inserted text
 // is never rescanned. case_sensitive false folds ASCII letters. Empty search: no change.
 inline constexpr int32_t kAllOccurrences = -1;
-[[nodiscard]] Text ReplaceOccurrences(const Text& text, const Text& search,
-                                      const Text& replacement, int32_t start = 1,
-                                      int32_t count = kAllOccurrences,
+[[nodiscard]] Text ReplaceOccurrences(const Text& text, const Text& search, const Text& replacement,
+                                      int32_t start = 1, int32_t count = kAllOccurrences,
                                       bool case_sensitive = false);
 
 // Removes up to remove_count bytes at the 1-based start (fewer when the text is shorter)
@@ -115,9 +114,11 @@ inline constexpr int32_t kAllOccurrences = -1;
 // compares ASCII letters without regard to case.
 [[nodiscard]] int32_t TextCompare(const Text& a, const Text& b, bool case_sensitive = false);
 
-// The decimal number at the start of the text as the C library's strtod reads it (leading
-// white space, sign, digits, fraction, exponent; full-width digits, signs and spaces count
-// as their ASCII forms); 0 for "" or a text that does not begin with a number.
+// The decimal number at the start of the text, rounded as the C library's strtod rounds it
+// (leading white space, sign, digits, fraction, exponent; full-width digits, signs and
+// spaces count as their ASCII forms); 0 for "" or a text that does not begin with a number.
+// Decimal only: "0x1F" gives 0, "inf" and "nan" give 0; an exponent beyond the range of a
+// double gives infinity or 0 as in strtod.
 [[nodiscard]] double ParseNumber(const Text& text);
 
 // Truncation toward zero through a 64-bit integer, keeping the low 32 bits as a signed
@@ -132,6 +133,8 @@ inline constexpr int32_t kAllOccurrences = -1;
 
 // A text from a byte set: its bytes up to the first zero byte.
 [[nodiscard]] Text ValueToText(const ByteSet& bytes);
+// The same, taking over the byte set's storage instead of copying it (a large reply body).
+[[nodiscard]] Text ValueToText(ByteSet&& bytes);
 // Signed decimal digits ("%d").
 [[nodiscard]] Text ValueToText(int32_t value);
 // "真" (D5 E6) or "假" (BC D9).

@@ -129,17 +129,19 @@ struct Substitution {
 };
 
 void U_CALLCONV OnUnmappable(const void* context, UConverterFromUnicodeArgs* args,
-                             const UChar* units, int32_t length, UChar32 code_point,
+                             const UChar* /*units*/, int32_t /*length*/, UChar32 /*code_point*/,
                              UConverterCallbackReason reason, UErrorCode* error) {
   if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR) return;
   auto* substitution = static_cast<Substitution*>(const_cast<void*>(context));
   substitution->used = true;
+  *error = U_ZERO_ERROR;
+  // Every character the code page lacks is written, the invisible ones (soft hyphen, zero
+  // width space, variation selectors, ...) too: ICU's own substitute callback drops those.
   if (substitution->default_byte < 0) {
-    UCNV_FROM_U_CALLBACK_SUBSTITUTE(nullptr, args, units, length, code_point, reason, error);
+    ucnv_cbFromUWriteSub(args, 0, error);
     return;
   }
   const char byte = static_cast<char>(substitution->default_byte);
-  *error = U_ZERO_ERROR;
   ucnv_cbFromUWriteBytes(args, &byte, 1, 0, error);
 }
 

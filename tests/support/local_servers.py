@@ -185,13 +185,12 @@ class LocalServers:
             with open(os.path.join(www, path), "wb") as f:
                 f.truncate(size)
 
-        # As root, nginx hands its temp folders to this user: "nobody" may not exist in a user
-        # namespace.
-        user = "user %s %s;" % (_user_name(), _group_name()) if os.getuid() == 0 else ""
-
         def command(port):
             conf = os.path.join(base, "nginx.conf")
             temp = lambda kind: "%s_temp_path %s/%s;" % (kind, base, kind)
+            # As root (a private user namespace's too) nginx hands its paths to the worker's
+            # user, "nobody" unless told; there that user may not exist.
+            user = "user %s %s;" % (_user_name(), _group_name()) if os.getuid() == 0 else ""
             with open(conf, "w") as f:
                 f.write("""daemon off; master_process off; worker_processes 1; %(user)s
 pid %(base)s/nginx.pid; error_log %(base)s/error.log;
@@ -205,7 +204,8 @@ http {
     %(extra)s
   }
 }
-""" % {"base": base, "www": www, "port": port, "user": user, "extra": server.get("server", ""), "http": server.get("http", ""),
+""" % {"base": base, "www": www, "port": port, "user": user, "http": server.get("http", ""),
+       "extra": server.get("server", ""),
        "temps": " ".join(temp(k) for k in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))})
             return ["nginx", "-p", base, "-c", conf, "-e", os.path.join(base, "error.log")]
 

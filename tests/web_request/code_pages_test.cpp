@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/win32/code_page.h"
+#include "tests/support/invisible_characters.h"
 
 namespace web_request {
 namespace {
@@ -15,6 +16,26 @@ using runtime::ByteSet;
 using runtime::Text;
 
 ByteSet Bytes(const std::string& bytes) { return ByteSet(std::string_view(bytes)); }
+
+std::string Utf8Of(char32_t c) {
+  const auto byte = [](char32_t bits) { return static_cast<char>(bits); };
+  if (c < 0x80) return {byte(c)};
+  if (c < 0x800) return {byte(0xC0 | c >> 6), byte(0x80 | (c & 0x3F))};
+  if (c < 0x10000)
+    return {byte(0xE0 | c >> 12), byte(0x80 | (c >> 6 & 0x3F)), byte(0x80 | (c & 0x3F))};
+  return {byte(0xF0 | c >> 18), byte(0x80 | (c >> 12 & 0x3F)), byte(0x80 | (c >> 6 & 0x3F)),
+          byte(0x80 | (c & 0x3F))};
+}
+
+// Low byte first, as a UTF-16 ByteSet holds them.
+std::string Utf16Bytes(const std::u16string& units) {
+  std::string bytes;
+  for (const char16_t unit : units) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
+}
 
 TEST(Utf8ToGbk, ConvertsToGbk) {
   struct Case {
@@ -34,6 +55,17 @@ TEST(Utf8ToGbk, ConvertsToGbk) {
        "a??b"},
   };
   for (const Case& c : cases) EXPECT_EQ(Text(c.gbk), Utf8ToGbk(Text(c.utf8))) << c.name;
+}
+
+// GBK has no form for the invisible characters either: each becomes "?" like any other
+// character it lacks instead of vanishing.
+TEST(CodePages, InvisibleCharactersGbkLacksBecomeQuestionMarks) {
+  for (const char32_t c : test_support::InvisibleCodePoints()) {
+    EXPECT_EQ(Text("A?B"), Utf8ToGbk(Text("A" + Utf8Of(c) + "B")))
+        << std::hex << static_cast<uint32_t>(c);
+    const ByteSet units = Bytes(Utf16Bytes(u"A" + test_support::Utf16Of(c) + u"B" + u'\0'));
+    EXPECT_EQ(Text("A?B"), Utf16ToMultiByte(units)) << std::hex << static_cast<uint32_t>(c);
+  }
 }
 
 TEST(MultiByteToUtf16, GivesUnitsWithTheZeroUnit) {

@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         UrlRow{"PortBeyond32BitsKeepsLowBits", "http://q:4294967376/", "q", "/", 80},
         UrlRow{"PortBeyond64BitsIsZero", "http://q:99999999999999999999/", "q", "/", 0},
         UrlRow{"PortInfinityIsZero", "http://q:inf/", "q", "/", 0},
+        UrlRow{"PortHexadecimalIsZero", "http://q:0x1F90/", "q", "/", 0},
+        UrlRow{"PortExponent", "http://q:8e3/", "q", "/", 8000},
         UrlRow{"PortFraction", "http://q:80.9/", "q", "/", 80},
         UrlRow{"FullWidthPort", "http://q:\xA3\xB8\xA3\xB1/", "q", "/", 81},
         UrlRow{"PathKeepsCaseAndEscapes", "http://Q/A%20B#F", "q", "/A%20B#F", 80}),

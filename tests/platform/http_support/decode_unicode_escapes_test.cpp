@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+
+#include "tests/support/invisible_characters.h"
 
 namespace http_support {
 namespace {
@@ -44,6 +47,19 @@ TEST(DecodeUnicodeEscapes, DecodesCompleteEscapesAndKeepsEverythingElse) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(runtime::Text(c.out), DecodeUnicodeEscapes(runtime::Text(c.in))) << c.name;
+  }
+}
+
+TEST(DecodeUnicodeEscapes, InvisibleCharactersGbkLacksBecomeQuestionMarks) {
+  for (const char32_t c : test_support::InvisibleCodePoints()) {
+    std::string escaped = "A";
+    for (const char16_t unit : test_support::Utf16Of(c)) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(unit));
+      escaped += escape;
+    }
+    escaped += "B";
+    EXPECT_EQ(runtime::Text("A?B"), DecodeUnicodeEscapes(runtime::Text(escaped))) << escaped;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "tests/platform/runtime/text_test_util.h"
@@ -66,6 +67,105 @@ INSTANTIATE_TEST_SUITE_P(
         FindRow{"DoubleByteFoundWhole", "x\x81\x41y", kSecondByteA, 1, true, 2},
         FindRow{"LoneLeadByteAtEnd", "ab\xB0", "\xB0", 1, false, 3}),
     RowName<FindRow>);
+
+// The character walk itself, one character after the other from the start: the meaning that
+// FindText's quicker search must keep. Folding applies to single-byte characters only.
+int32_t WalkFind(const std::string& text, const std::string& search, int32_t start,
+                 bool ignore_case) {
+  const auto lead = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+  const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  size_t i = start < 1 ? 0 : static_cast<size_t>(start) - 1;
+  if (i >= text.size()) return -1;
+  if (search.empty()) return 1;
+  for (; i < text.size(); i += lead(text[i]) && i + 1 < text.size() ? 2 : 1) {
+    if (text.size() - i < search.size()) break;
+    bool match = true;
+    bool second = false;
+    for (size_t k = 0; k < search.size() && match; ++k) {
+      const char t = text[i + k];
+      match = (ignore_case && !second) ? fold(t) == fold(search[k]) : t == search[k];
+      second = !second && lead(t);
+    }
+    if (match) return static_cast<int32_t>(i) + 1;
+  }
+  return -1;
+}
+
+// Random texts of ASCII, of GBK (trail bytes in the letter range included) and of both,
+// searched for pieces of themselves (often found on a second byte, so the walk must refuse
+// them), with letters in the other case and from random starts.
+TEST(FindText, AgreesWithTheCharacterWalk) {
+  std::mt19937 random(20261214);
+  const auto pick = [&](size_t n) {
+    return std::uniform_int_distribution<size_t>(0, n - 1)(random);
+  };
+  const std::string ascii = "aAbBzZ:\"{,0 ";
+  const std::string gbk_lead = "\x81\xB0\xD6\xFE\xA3";
+  const std::string gbk_trail = "\x40\x41\x61\x5A\x7A\xA1\xB0\xD6\xFE\x81";
+  const auto make_text = [&](size_t length, int kind) {
+    std::string text;
+    while (text.size() < length) {
+      const bool double_byte = kind == 1 || (kind == 2 && pick(2) == 0);
+      if (double_byte) {
+        text += gbk_lead[pick(gbk_lead.size())];
+        text += gbk_trail[pick(gbk_trail.size())];
+      } else {
+        text += ascii[pick(ascii.size())];
+      }
+    }
+    return text;
+  };
+  const auto make_search = [&](const std::string& text) {
+    std::string search;
+    if (pick(8) == 0 || text.empty()) {
+      search = make_text(1 + pick(3), static_cast<int>(pick(3)));
+    } else {
+      const size_t from = pick(text.size());
+      search = text.substr(from, 1 + pick(std::min<size_t>(6, text.size() - from)));
+    }
+    for (char& c : search) {
+      if (pick(3) == 0 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) c ^= 0x20;
+    }
+    return search;
+  };
+  int checked = 0;
+  for (int round = 0; round < 30000; ++round) {
+    // Mostly short texts; now and then one long enough for several folded pieces and for
+    // long runs of double-byte characters.
+    const size_t length = round % 500 == 0 ? 150000 + pick(50000) : pick(40);
+    const std::string text = make_text(length, round % 3);
+    const std::string search = make_search(text);
+    const int32_t start = static_cast<int32_t>(pick(text.size() + 4)) - 2;
+    for (const bool ignore_case : {false, true}) {
+      ASSERT_EQ(WalkFind(text, search, start, ignore_case),
+                FindText(Text(text), Text(search), start, ignore_case))
+          << "text " << testing::PrintToString(text) << " search " << testing::PrintToString(search)
+          << " start " << start << " ignore_case " << ignore_case;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 60000);
+}
+
+// A match far behind a long run of double-byte characters, and behind many false
+// candidates on second bytes, on both sides of the parity.
+TEST(FindText, FarMatchesBehindDoubleByteRuns) {
+  const std::string run(200001, '\xB0');  // 100 000 pairs and one lead byte
+  for (const bool ignore_case : {false, true}) {
+    // The odd run makes the B0 in front of "k" the lead of B0 6B: "k" is a second byte.
+    EXPECT_EQ(FindText(Text(run + "k"), Text("k"), 1, ignore_case), -1);
+    EXPECT_EQ(FindText(Text(run + "kk"), Text("k"), 1, ignore_case), 200003);
+    EXPECT_EQ(FindText(Text(run + "\xB0k"), Text("k"), 1, ignore_case), 200003);
+    EXPECT_EQ(FindText(Text(run + "\xB0k"), Text("K"), 1, ignore_case), ignore_case ? 200003 : -1);
+    EXPECT_EQ(FindText(Text(run + "\xB0k"), Text("k"), 2, ignore_case), -1);
+    // Every B0 B0 pair is a candidate; only the ones on character starts count.
+    EXPECT_EQ(FindText(Text("x" + run), Text("\xB0\xB0"), 1, ignore_case), 2);
+    EXPECT_EQ(FindText(Text("x" + run), Text("\xB0\xB0"), 4, ignore_case), 4);
+    // The last B0 begins a character from byte 2, and is a second byte from byte 3.
+    EXPECT_EQ(FindText(Text("x" + run + "x"), Text("\xB0x"), 1, ignore_case), 200002);
+    EXPECT_EQ(FindText(Text("x" + run + "x"), Text("\xB0x"), 3, ignore_case), -1);
+  }
+}
 
 // --- ReplaceOccurrences --------------------------------------------------------------------
 
@@ -192,31 +292,34 @@ TEST_P(ParseNumberTest, ReadsLikeStrtod) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ParseNumberTest,
-    testing::Values(ParseRow{"Integer", "8080", 8080}, ParseRow{"TrailingText", "8080?x=1", 8080},
-                    ParseRow{"Empty", "", 0}, ParseRow{"NotANumber", "abc", 0},
-                    ParseRow{"LeadingWhiteSpace", " \t\n12", 12}, ParseRow{"Plus", "+7", 7},
-                    ParseRow{"Minus", "-7.5", -7.5}, ParseRow{"TwoSigns", "+-7", 0},
-                    ParseRow{"Fraction", ".5", 0.5}, ParseRow{"Exponent", "2.5e3x", 2500},
-                    ParseRow{"ExponentWithoutDigits", "3e", 3},
-                    ParseRow{"CommaIsNotAPoint", "1,5", 1},
-                    ParseRow{"FullWidthDigits", "\xA3\xB1\xA3\xB2\xA3\xB3", 123},
-                    ParseRow{"FullWidthSign", "\xA3\xAD\xA3\xB4", -4},
-                    ParseRow{"FullWidthPlus",
-                             "\xA3\xAB"
-                             "5",
-                             5},
-                    ParseRow{"FullWidthSpace", "\xA1\xA1 9", 9},
-                    ParseRow{"OtherDoubleByteStops",
-                             "\xB0\xA1"
-                             "9",
-                             0},
-                    ParseRow{"Hex", "0x1A", 26},
-                    ParseRow{"Infinity", "inf", std::numeric_limits<double>::infinity()},
-                    ParseRow{"Overflow", "1e400", std::numeric_limits<double>::infinity()},
-                    ParseRow{"Underflow", "1e-400", 0}),
+    testing::Values(
+        ParseRow{"Integer", "8080", 8080}, ParseRow{"TrailingText", "8080?x=1", 8080},
+        ParseRow{"Empty", "", 0}, ParseRow{"NotANumber", "abc", 0},
+        ParseRow{"LeadingWhiteSpace", " \t\n12", 12}, ParseRow{"Plus", "+7", 7},
+        ParseRow{"Minus", "-7.5", -7.5}, ParseRow{"TwoSigns", "+-7", 0},
+        ParseRow{"Fraction", ".5", 0.5}, ParseRow{"Exponent", "2.5e3x", 2500},
+        ParseRow{"ExponentWithoutDigits", "3e", 3}, ParseRow{"CommaIsNotAPoint", "1,5", 1},
+        ParseRow{"FullWidthDigits", "\xA3\xB1\xA3\xB2\xA3\xB3", 123},
+        ParseRow{"FullWidthSign", "\xA3\xAD\xA3\xB4", -4},
+        ParseRow{"FullWidthPlus",
+                 "\xA3\xAB"
+                 "5",
+                 5},
+        ParseRow{"FullWidthSpace", "\xA1\xA1 9", 9},
+        ParseRow{"OtherDoubleByteStops",
+                 "\xB0\xA1"
+                 "9",
+                 0},
+        ParseRow{"HexReadsOnlyTheLeadingZero", "0x1A", 0}, ParseRow{"HexUpperCaseX", "0X1F90", 0},
+        ParseRow{"HexWithDigitsBeforeTheX", "80x1", 80}, ParseRow{"HexAfterSign", "-0x10", 0},
+        ParseRow{"HexFullWidthZero", "\xA3\xB0x1F", 0}, ParseRow{"InfinityNotRead", "inf", 0},
+        ParseRow{"InfinityWordNotRead", " -Infinity", 0}, ParseRow{"NanNotRead", "nan", 0},
+        ParseRow{"NanWithPayloadNotRead", "NAN(1)", 0}, ParseRow{"ExponentStillRead", "1e3", 1000},
+        ParseRow{"PointThenExponent", "5.e2", 500}, ParseRow{"BarePoint", ".", 0},
+        ParseRow{"SignedExponentWithoutDigits", "4e+", 4},
+        ParseRow{"Overflow", "1e400", std::numeric_limits<double>::infinity()},
+        ParseRow{"Underflow", "1e-400", 0}),
     RowName<ParseRow>);
-
-TEST(ParseNumber, NanTextGivesNan) { EXPECT_TRUE(std::isnan(ParseNumber("nan"))); }
 
 struct TextToIntegerRow {
   const char* name;
@@ -327,6 +430,9 @@ TEST(ValueToText, IntegersBoolsAndByteSets) {
   EXPECT_EQ(ValueToText(true), "\xD5\xE6");
   EXPECT_EQ(ValueToText(false), "\xBC\xD9");
   EXPECT_EQ(ValueToText(ByteSet("ab\0cd"s)), "ab");
+  const ByteSet kept("ab\0cd"s);
+  EXPECT_EQ(ValueToText(kept), "ab");
+  EXPECT_EQ(kept.size(), 5);
   EXPECT_EQ(ValueToText(ByteSet()), "");
 }
 
