@@ -7,6 +7,9 @@ service (see CMakeLists.txt for each road's scenario):
                 process ends by itself with exit code 0.
   close-pending the window is closed while a start request waits; the result box still comes,
                 and once it is closed the process ends with exit code 0.
+  timeout       the service never answers a start: three starts in a row each end in the
+                failure box within a second of the request's 60 s time-out, with the title
+                timer waking every wait.
 
 Usage: speed_up_e2e.py <road> <speedup-client binary> <stand-in request log>"""
 
@@ -20,6 +23,9 @@ from x_session import XSession, wait_for
 NOTICE_TITLE = "提示:"
 SUCCESS_TITLE = "提速成功！"
 APOLOGY_TITLE = "抱歉:"
+FAILURE_TITLE = "失败！"
+START_TIME_OUT_S = 60
+TIMED_OUT_STARTS = 3
 WINDOW_SIZE = (458, 332)
 UPLOAD_BUTTON_CENTRE = (8 + 222 // 2, 32 + 263 // 2)
 LABEL_BOX = (8, 296, 443, 30)
@@ -116,7 +122,29 @@ def close_pending_road(session, client, log):
     check(code == 0, f"exit code {code}")
 
 
-ROADS = {"upload": upload_road, "neither": neither_road, "close-pending": close_pending_road}
+def timeout_road(session, client, log):
+    left, top = window_after_query(session, client, log)
+    for attempt in range(1, TIMED_OUT_STARTS + 1):
+        session.click(left + UPLOAD_BUTTON_CENTRE[0], top + UPLOAD_BUTTON_CENTRE[1])
+        clicked = time.monotonic()
+        wait_for(lambda: requested_paths(log).count(UPLOAD_START_PATH) == attempt, 10,
+                 f"start request {attempt}")
+        box = wait_for(lambda: session.window_titled(FAILURE_TITLE, client.pid),
+                       START_TIME_OUT_S + 30, f"the failure box of start {attempt}")
+        ended = time.monotonic() - clicked
+        print(f"start {attempt} ended after {ended:.1f} s")
+        check(ended <= START_TIME_OUT_S + 1, f"start {attempt} ended after {ended:.1f} s")
+        session.press_key(box, "Return")
+        wait_for(lambda: session.window_titled(FAILURE_TITLE, client.pid) is None, 10,
+                 f"the failure box of start {attempt} to close")
+    session.click(left + WINDOW_SIZE[0] - CLOSE_RIGHT - CLOSE_WIDTH // 2,
+                  top + CLOSE_TOP + CLOSE_HEIGHT // 2)
+    code = client.wait(timeout=30)
+    check(code == 0, f"exit code {code}")
+
+
+ROADS = {"upload": upload_road, "neither": neither_road, "close-pending": close_pending_road,
+         "timeout": timeout_road}
 
 
 def main(road, binary, log):
