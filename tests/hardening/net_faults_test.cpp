@@ -293,9 +293,19 @@ struct Fault {
 
 void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
 
+// One request first, so that what the process starts once for good (the HTTP layer's set-up,
+// a sanitizer's helper thread) is not counted against a fault.
+void WarmUp() {
+  Text url(Url("script", "/reply?body=warm").c_str());
+  web_request::WebRequest(url);
+}
+
 class NetworkFault : public ::testing::TestWithParam<Fault> {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(FaultEnvironment::Servers().ok()); }
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(FaultEnvironment::Servers().ok());
+    WarmUp();
+  }
 };
 
 TEST_P(NetworkFault, GivesTheDefinedResultWhileTheCallerStaysAlive) {
