@@ -79,21 +79,36 @@ int ClosedPort() {
   return ntohs(address.sin_port);
 }
 
-// A loopback socket that listens and never accepts: connections complete in the kernel's
-// backlog, and no reply ever comes.
+// A loopback socket that listens and never accepts. With room in its backlog, connections
+// complete in the kernel and no reply ever comes; with its accept queue full, the kernel drops
+// further connection attempts, so a connect to it hangs.
 class SilentListener {
  public:
-  SilentListener() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+  enum class Queue { kRoomy, kFull };
+
+  explicit SilentListener(Queue queue) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(fd_, 16);
+    listen(fd_, queue == Queue::kFull ? 0 : 16);
     getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
+    if (queue == Queue::kRoomy) return;
+    // Fill the queue: connect until a connect no longer completes.
+    for (int i = 0; i < 8; ++i) {
+      const int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      fillers_.push_back(filler);
+      connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      pollfd wait{filler, POLLOUT, 0};
+      if (poll(&wait, 1, 200) == 0) break;
+    }
   }
-  ~SilentListener() { close(fd_); }
+  ~SilentListener() {
+    for (const int filler : fillers_) close(filler);
+    close(fd_);
+  }
   SilentListener(const SilentListener&) = delete;
   SilentListener& operator=(const SilentListener&) = delete;
 
@@ -101,42 +116,6 @@ class SilentListener {
 
  private:
   int fd_;
-  int port_ = 0;
-};
-
-// A loopback listener whose accept queue is full and never drained: the kernel drops further
-// connection attempts, so a connect to it hangs.
-class FullListener {
- public:
-  FullListener() : listener_(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener_, 0);
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    // Fill the queue: connect until a connect no longer completes.
-    for (int i = 0; i < 8; ++i) {
-      const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      fillers_.push_back(fd);
-      connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-      pollfd wait{fd, POLLOUT, 0};
-      if (poll(&wait, 1, 200) == 0) break;
-    }
-  }
-  ~FullListener() {
-    for (const int fd : fillers_) close(fd);
-    close(listener_);
-  }
-  FullListener(const FullListener&) = delete;
-  FullListener& operator=(const FullListener&) = delete;
-
-  int port() const { return port_; }
-
- private:
-  int listener_;
   int port_ = 0;
   std::vector<int> fillers_;
 };
@@ -159,11 +138,11 @@ class FaultEnvironment : public ::testing::Environment {
     return *servers;
   }
   static SilentListener& Silent() {
-    static auto* listener = new SilentListener;
+    static auto* listener = new SilentListener(SilentListener::Queue::kRoomy);
     return *listener;
   }
-  static FullListener& Full() {
-    static auto* listener = new FullListener;
+  static SilentListener& Full() {
+    static auto* listener = new SilentListener(SilentListener::Queue::kFull);
     return *listener;
   }
 
