@@ -181,9 +181,15 @@ std::optional<ByteSet> ReadBody(HINTERNET request) {
   ByteSet body;
   const int64_t announced = wininet::AnnouncedBodyLength(request);
   if (announced > runtime::kMaxByteSetBytes) return std::nullopt;
+  if (announced > 0) {
+    try {
+      body.bytes().reserve(static_cast<size_t>(announced));
+    } catch (const std::bad_alloc&) {
+      // The announced length may be wrong: the reads decide.
+    }
+  }
   DWORD bytes_read = 0;
   try {
-    if (announced > 0) body.bytes().reserve(static_cast<size_t>(announced));
     for (;;) {
       ByteSet buffer = runtime::ZeroFilledBytes(kReadBufferBytes);
       if (!api.InternetReadFile(request, buffer.data(), kReadBufferBytes, &bytes_read) ||
