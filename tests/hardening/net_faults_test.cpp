@@ -359,9 +359,10 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"EndlessBodyPastTheWait",
               [] { return Request{.url = Url("script", "/endless"), .time_out_seconds = 2}; },
               kTimeOut, kLeftAlone, kLeftAlone, 4s},
+        // A byte well within the receive time-out keeps the transfer alive on its own.
         Fault{"DripsPastTheWaitFiveTimes",
               [] {
-                return Request{.url = Url("script", "/drip?every_ms=20000"), .time_out_seconds = 1};
+                return Request{.url = Url("script", "/drip?every_ms=1000"), .time_out_seconds = 1};
               },
               kTimeOut, kLeftAlone, kLeftAlone, 10s, 5},
         Fault{"ConnectHangsPastTheWait",
