@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/runtime/text.h"
 #include "platform/win32/gbk_literal.h"
@@ -50,7 +51,8 @@ void Print(const char* when, const Figures& f) {
 
 std::string Get(const std::string& url, std::optional<int32_t> time_out = std::nullopt) {
   runtime::Text text(url.c_str());
-  return web_request::WebRequest(text, 0, {}, {}, {}, {}, time_out).bytes();
+  // Moved out, so the figures are the request's own and not a copy made here.
+  return std::move(web_request::WebRequest(text, 0, {}, {}, {}, {}, time_out).bytes());
 }
 
 // Handles events until the abandoned workers have ended (the thread count is back), at most

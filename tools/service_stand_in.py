@@ -12,7 +12,8 @@ replies (successive requests take successive entries, the last one repeats). A r
   {"start": "refuse", "message": "..."}
   {"body": "..."}            literal body, sent as UTF-8 ("\\u0000" gives a zero byte)
   {"drop": true}             close the connection without any reply
-and may add "delay" (seconds before the reply) and "status" (HTTP status, default 200).
+and may add "delay" (seconds before the reply), "status" (HTTP status, default 200) and "drip"
+(seconds between single bytes: the whole reply, status line first, goes out one byte at a time).
 Messages are sent the way the service sends them: non-ASCII characters as backslash-u escapes.
 
 Examples:
@@ -128,6 +129,9 @@ def make_handler(scenario, log):
             if reply.get("drop"):
                 self.close_connection = True
                 return
+            if reply.get("drip"):
+                self._drip(int(reply.get("status", 200)), body_of(reply), float(reply["drip"]))
+                return
             self._send(int(reply.get("status", 200)), body_of(reply),
                        "application/json; charset=utf-8")
 
@@ -140,6 +144,18 @@ def make_handler(scenario, log):
                 self.wfile.write(body)
             except (BrokenPipeError, ConnectionResetError):
                 pass  # the client gave up (its time-out); nothing to tell it
+
+        def _drip(self, status, body, pause):
+            self.close_connection = True
+            head = ("HTTP/1.1 %d X\r\nContent-Type: application/json; charset=utf-8\r\n"
+                    "Content-Length: %d\r\n\r\n" % (status, len(body))).encode("ascii")
+            try:
+                for byte in head + body:
+                    self.wfile.write(bytes([byte]))
+                    self.wfile.flush()
+                    time.sleep(pause)
+            except (BrokenPipeError, ConnectionResetError):
+                pass  # the client gave up
 
         def log_message(self, format, *args):
             pass  # the JSON request log is the record; keep stderr for errors

@@ -1,5 +1,7 @@
 #include "web_request/request_block.h"
 
+#include <utility>
+
 namespace web_request {
 
 WebRequestBlock NewWebRequestBlock() { return WebRequestBlock(kWebRequestBlockItems); }
@@ -12,12 +14,12 @@ const runtime::ByteSet& BlockItem(const WebRequestBlock& block, int32_t item) {
 
 void FitWebRequestBlock(WebRequestBlock& block) { block.resize(kWebRequestBlockItems); }
 
-bool StoreWebRequestBlock(runtime::FileNumber file, const WebRequestBlock& block) {
-  return runtime::RewindFile(file) && runtime::WriteTypedData(file, block);
+bool StoreWebRequestBlock(runtime::FileNumber file, WebRequestBlock&& block) {
+  return runtime::RewindFile(file) && runtime::WriteTypedData(file, std::move(block));
 }
 
 bool LoadWebRequestBlock(runtime::FileNumber file, WebRequestBlock& block) {
-  return runtime::RewindFile(file) && runtime::ReadTypedData(file, block);
+  return runtime::RewindFile(file) && runtime::TakeTypedData(file, block);
 }
 
 }  // namespace web_request

@@ -2,8 +2,9 @@
 // back, carried through an in-memory file.
 //
 // The driver fills the block and writes it into a new file before it starts the worker; the
-// worker reads it, performs the exchange and writes it back once; the driver reads it back
-// only after the worker has ended. Values are plain; the file is the only shared thing.
+// worker takes it out, performs the exchange and writes it back once; the driver takes it back
+// only after the worker has ended. Items move in and out of the file, so a large reply body is
+// never copied on the way. Values are plain; the file is the only shared thing.
 #pragma once
 
 #include <cstdint>
@@ -42,10 +43,11 @@ inline constexpr int32_t ResponseHeaders = 6;  // text: the raw reply headers
 // Keeps the first kWebRequestBlockItems items and adds empty ones up to that count.
 void FitWebRequestBlock(WebRequestBlock& block);
 
-// Writes the whole block at the start of the file. True when written.
-bool StoreWebRequestBlock(runtime::FileNumber file, const WebRequestBlock& block);
+// Writes the whole block at the start of the file, moving its items in. True when written.
+bool StoreWebRequestBlock(runtime::FileNumber file, WebRequestBlock&& block);
 
-// Reads a block from the start of the file into block, replacing what it held. False (block
+// Takes the block at the start of the file into block, replacing what it held, and leaves the
+// file empty, so nothing read once can be read again as a later answer. False (block and file
 // unchanged) when no block can be read.
 bool LoadWebRequestBlock(runtime::FileNumber file, WebRequestBlock& block);
 

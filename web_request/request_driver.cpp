@@ -1,9 +1,11 @@
 // The driver hands the request to a worker thread and waits for it while the caller's events
 // are handled.
 //
-// After a time-out the worker runs on by itself. The request's file has two holders, the
-// driver and the worker (WebRequestThreadProc drops its hold when the worker returns), so
-// whichever finishes last releases it, and its number is not handed out again before then.
+// After a time-out the driver raises the file's cancel mark: the worker's exchange ends within
+// a read and the worker runs its remaining steps to its end. The request's file has two
+// holders, the driver and the worker (WebRequestThreadProc drops its hold when the worker
+// returns), so whichever finishes last releases it, and its number is not handed out again
+// before then. The block moves in and out of the file: the reply body is never copied.
 #include "web_request/request_driver.h"
 
 #include <algorithm>
@@ -107,10 +109,11 @@ runtime::ByteSet WebRequest(runtime::Text& url, int32_t method, const runtime::T
                                        send_cookies, allow_redirect.value_or(true));
   const runtime::FileNumber file = runtime::OpenMemoryFile();
   if (file == runtime::kNoFile) return ByteSet();
-  if (!runtime::WriteTypedData(file, block)) {
+  if (!runtime::WriteTypedData(file, std::move(block))) {
     runtime::CloseFile(file);
     return ByteSet();
   }
+  block = NewWebRequestBlock();
 
   // The worker's own hold on the file, dropped by WebRequestThreadProc.
   runtime::ShareMemoryFile(file);
@@ -122,6 +125,7 @@ runtime::ByteSet WebRequest(runtime::Text& url, int32_t method, const runtime::T
   win32::CloseHandle(worker);
 
   if (result == win32::WAIT_TIMEOUT) {
+    runtime::CancelMemoryFile(file);
     runtime::CloseFile(file);
     return runtime::ValueToBytes(TimeOutMessage());
   }

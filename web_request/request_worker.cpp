@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <string>
 
 #include "platform/runtime/text.h"
@@ -109,7 +111,7 @@ void FailExchange(runtime::FileNumber file, WebRequestBlock& block, HINTERNET co
   BlockItem(block, ResponseBody) = ByteSet();
   BlockItem(block, ResponseCookies) = ByteSet();
   BlockItem(block, ResponseHeaders) = ByteSet();
-  StoreWebRequestBlock(file, block);
+  StoreWebRequestBlock(file, std::move(block));
 }
 
 Text AgentFor(const Text& caller_headers) {
@@ -175,18 +177,37 @@ void Send(HINTERNET request, const Text& verb, Text header_block, ByteSet& body,
   }
 }
 
-ByteSet ReadBody(HINTERNET request) {
+// All reads joined, in one buffer sized from the announced length where there is one (a
+// buffer that grows by doubling would hold the body up to three times while it moves).
+// nullopt when the body is longer than a byte set holds or its memory cannot be had.
+std::optional<ByteSet> ReadBody(HINTERNET request) {
   const WinInetOperations& api = WinInet();
   ByteSet body;
-  DWORD bytes_read = 0;
-  for (;;) {
-    ByteSet buffer = runtime::ZeroFilledBytes(kReadBufferBytes);
-    if (!api.InternetReadFile(request, buffer.data(), kReadBufferBytes, &bytes_read) ||
-        bytes_read == 0) {
-      break;
+  const int64_t announced = wininet::AnnouncedBodyLength(request);
+  if (announced > runtime::kMaxByteSetBytes) return std::nullopt;
+  if (announced > 0) {
+    try {
+      body.bytes().reserve(static_cast<size_t>(announced));
+    } catch (const std::bad_alloc&) {
+      // The announced length may be wrong: the reads decide.
     }
-    const auto filled = static_cast<int32_t>(std::min<DWORD>(bytes_read, kReadBufferBytes));
-    body.Append(runtime::ByteSetLeft(buffer, filled).bytes());
+  }
+  DWORD bytes_read = 0;
+  try {
+    for (;;) {
+      ByteSet buffer = runtime::ZeroFilledBytes(kReadBufferBytes);
+      if (!api.InternetReadFile(request, buffer.data(), kReadBufferBytes, &bytes_read) ||
+          bytes_read == 0) {
+        break;
+      }
+      const auto filled = static_cast<int32_t>(std::min<DWORD>(bytes_read, kReadBufferBytes));
+      if (static_cast<int64_t>(body.bytes().size()) + filled > runtime::kMaxByteSetBytes) {
+        return std::nullopt;
+      }
+      body.Append(std::string_view(buffer.data(), filled));
+    }
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
   }
   return body;
 }
@@ -280,7 +301,12 @@ void WebRequestWorker(runtime::FileNumber file_number) {
   if (request == nullptr) return FailExchange(file_number, block, connection, internet);
 
   Send(request, verb, WithDefaultLines(caller_headers, url), body, cookies);
-  ByteSet response_body = ReadBody(request);
+  std::optional<ByteSet> response_body = ReadBody(request);
+  // A body that cannot be held ends the exchange as one that could not be made.
+  if (!response_body) {
+    api.InternetCloseHandle(request);
+    return FailExchange(file_number, block, connection, internet);
+  }
   const Text raw_headers = RawHeaders(request);
   const Text reply_host = UrlHost(ReplyUrl(request, url));
   api.InternetCloseHandle(request);
@@ -288,15 +314,19 @@ void WebRequestWorker(runtime::FileNumber file_number) {
   api.InternetCloseHandle(internet);
   const Text cookie_list = StoreReplyCookies(raw_headers, reply_host);
 
-  BlockItem(block, ResponseBody) = std::move(response_body);
+  BlockItem(block, ResponseBody) = std::move(*response_body);
   BlockItem(block, ResponseCookies) = runtime::ValueToBytes(cookie_list);
   BlockItem(block, ResponseHeaders) = runtime::ValueToBytes(raw_headers);
-  StoreWebRequestBlock(file_number, block);
+  StoreWebRequestBlock(file_number, std::move(block));
 }
 
 DWORD WebRequestThreadProc(void* parameter) {
   const auto file_number = static_cast<runtime::FileNumber>(reinterpret_cast<intptr_t>(parameter));
-  WebRequestWorker(file_number);
+  {
+    // The driver raises the file's mark when it stops waiting: the exchange then ends early.
+    const runtime::ThreadCancelScope cancel(runtime::MemoryFileCancelMark(file_number));
+    WebRequestWorker(file_number);
+  }
   runtime::CloseFile(file_number);
   return 0;
 }

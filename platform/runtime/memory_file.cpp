@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/runtime/cancel_mark.h"
 #include "platform/runtime/memory_file_testing.h"
 
 namespace runtime {
@@ -20,9 +21,14 @@ constexpr std::string_view kTypedDataTag = "BSA1";
 constexpr size_t kCountSize = 4;
 
 struct MemoryFile {
-  std::mutex lock;  // guards data and position
+  std::mutex lock;  // guards data, block and position
+  // The file's bytes, unless block holds them.
   std::string data;
+  // A block moved in whole at the start: it stands for its laid-out bytes, which are made only
+  // when something asks for bytes, so a large item is never copied on its way through.
+  std::optional<ByteSetArray> block;
   size_t position = 0;
+  const std::shared_ptr<CancelMark> cancel = std::make_shared<CancelMark>();
 };
 
 class FileTable {
@@ -107,6 +113,63 @@ void AppendCount(std::string& out, uint32_t value) {
   for (size_t i = 0; i < kCountSize; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
 }
 
+// The laid-out size of items; nullopt when a count or a length does not fit the layout.
+std::optional<size_t> EncodedSize(const ByteSetArray& items) {
+  if (items.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+  size_t size = kTypedDataTag.size() + kCountSize;
+  for (const ByteSet& item : items) {
+    if (item.bytes().size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+    size += kCountSize + item.bytes().size();
+  }
+  return size;
+}
+
+size_t FileSize(const MemoryFile& file) {
+  return file.block ? *EncodedSize(*file.block) : file.data.size();
+}
+
+// Writes items laid out at the file's position; size is their EncodedSize. Call with the file
+// locked and laid out.
+bool WriteBlockAt(MemoryFile& file, const ByteSetArray& items, size_t size) {
+  // Grow the file once and copy each item straight in, with no temporary block.
+  try {
+    if (file.position + size > file.data.size()) file.data.resize(file.position + size);
+  } catch (const std::exception&) {
+    return false;
+  }
+  std::string count;
+  AppendCount(count, static_cast<uint32_t>(items.size()));
+  WriteAt(file, kTypedDataTag);
+  WriteAt(file, count);
+  for (const ByteSet& item : items) {
+    count.clear();
+    AppendCount(count, static_cast<uint32_t>(item.bytes().size()));
+    WriteAt(file, count);
+    WriteAt(file, item.bytes());
+  }
+  return true;
+}
+
+// Turns a held block into the file's bytes, for operations that work on bytes. False when the
+// memory for them cannot be had (the file is then unchanged). Call with the file locked.
+bool LayOut(MemoryFile& file) {
+  if (!file.block) return true;
+  const size_t position = file.position;
+  file.position = 0;
+  const bool laid_out = WriteBlockAt(file, *file.block, *EncodedSize(*file.block));
+  file.position = position;
+  if (!laid_out) return false;
+  file.block.reset();
+  return true;
+}
+
+// Empties the file and gives its memory back.
+void Empty(MemoryFile& file) {
+  std::string().swap(file.data);
+  file.block.reset();
+  file.position = 0;
+}
+
 // Reads a block from the front of bytes, consuming what it reads; nullopt when the bytes are
 // not a whole block. Every count is checked against the bytes left before anything is
 // allocated for it.
@@ -171,38 +234,43 @@ bool RewindFile(FileNumber file) {
 
 bool WriteTypedData(FileNumber file, const ByteSetArray& items) {
   const std::shared_ptr<MemoryFile> f = Table().Find(file);
-  if (!f || items.size() > std::numeric_limits<uint32_t>::max()) return false;
-  size_t size = kTypedDataTag.size() + kCountSize;
-  for (const ByteSet& item : items) {
-    if (item.bytes().size() > std::numeric_limits<uint32_t>::max()) return false;
-    size += kCountSize + item.bytes().size();
-  }
+  const std::optional<size_t> size = EncodedSize(items);
+  if (!f || !size) return false;
   std::lock_guard guard(f->lock);
-  // Grow the file once and copy each item straight in: a body of hundreds of MiB must not
-  // be copied into a temporary block first.
-  try {
-    if (f->position + size > f->data.size()) f->data.resize(f->position + size);
-  } catch (const std::exception&) {
-    return false;
-  }
-  std::string count;
-  AppendCount(count, static_cast<uint32_t>(items.size()));
-  WriteAt(*f, kTypedDataTag);
-  WriteAt(*f, count);
-  for (const ByteSet& item : items) {
-    count.clear();
-    AppendCount(count, static_cast<uint32_t>(item.bytes().size()));
-    WriteAt(*f, count);
-    WriteAt(*f, item.bytes());
-  }
-  return true;
+  return LayOut(*f) && WriteBlockAt(*f, items, *size);
 }
 
-bool ReadTypedData(FileNumber file, ByteSetArray& items) {
+bool WriteTypedData(FileNumber file, ByteSetArray&& items) {
   const std::shared_ptr<MemoryFile> f = Table().Find(file);
-  if (!f) return false;
+  const std::optional<size_t> size = EncodedSize(items);
+  if (!f || !size) return false;
   std::lock_guard guard(f->lock);
-  const std::string_view rest = std::string_view(f->data).substr(f->position);
+  // A block that replaces the whole file is kept as it is.
+  if (f->position == 0 && *size >= FileSize(*f)) {
+    Empty(*f);
+    f->block = std::move(items);
+    f->position = *size;
+    return true;
+  }
+  return LayOut(*f) && WriteBlockAt(*f, items, *size);
+}
+
+namespace {
+
+// Reads a block at the file's position into items; a held block is copied, or moved out when
+// take is set. Call with the file locked.
+bool ReadBlockAt(MemoryFile& file, ByteSetArray& items, bool take) {
+  if (file.block && file.position == 0) {
+    try {
+      items = take ? std::move(*file.block) : *file.block;
+    } catch (const std::exception&) {
+      return false;
+    }
+    file.position = *EncodedSize(items);
+    return true;
+  }
+  if (!LayOut(file)) return false;
+  const std::string_view rest = std::string_view(file.data).substr(file.position);
   BlockReader reader(rest);
   std::optional<ByteSetArray> read;
   try {
@@ -212,21 +280,52 @@ bool ReadTypedData(FileNumber file, ByteSetArray& items) {
   }
   if (!read) return false;
   items = std::move(*read);
-  f->position += reader.consumed_from(rest);
+  file.position += reader.consumed_from(rest);
   return true;
+}
+
+}  // namespace
+
+bool ReadTypedData(FileNumber file, ByteSetArray& items) {
+  const std::shared_ptr<MemoryFile> f = Table().Find(file);
+  if (!f) return false;
+  std::lock_guard guard(f->lock);
+  return ReadBlockAt(*f, items, /*take=*/false);
+}
+
+bool TakeTypedData(FileNumber file, ByteSetArray& items) {
+  const std::shared_ptr<MemoryFile> f = Table().Find(file);
+  if (!f) return false;
+  std::lock_guard guard(f->lock);
+  if (!ReadBlockAt(*f, items, /*take=*/true)) return false;
+  Empty(*f);
+  return true;
+}
+
+bool CancelMemoryFile(FileNumber file) {
+  const std::shared_ptr<MemoryFile> f = Table().Find(file);
+  if (!f) return false;
+  f->cancel->Raise();
+  return true;
+}
+
+std::shared_ptr<const CancelMark> MemoryFileCancelMark(FileNumber file) {
+  const std::shared_ptr<MemoryFile> f = Table().Find(file);
+  return f ? f->cancel : nullptr;
 }
 
 bool WriteFileText(FileNumber file, const Text& text) {
   const std::shared_ptr<MemoryFile> f = Table().Find(file);
   if (!f) return false;
   std::lock_guard guard(f->lock);
-  return WriteAt(*f, text.bytes());
+  return LayOut(*f) && WriteAt(*f, text.bytes());
 }
 
 Text ReadTextLine(FileNumber file) {
   const std::shared_ptr<MemoryFile> f = Table().Find(file);
   if (!f) return Text();
   std::lock_guard guard(f->lock);
+  if (!LayOut(*f)) return Text();
   std::string_view line = std::string_view(f->data).substr(f->position);
   const size_t feed = line.find('\n');
   if (feed == std::string_view::npos) {
@@ -243,7 +342,7 @@ bool AtFileEnd(FileNumber file) {
   const std::shared_ptr<MemoryFile> f = Table().Find(file);
   if (!f) return true;
   std::lock_guard guard(f->lock);
-  return f->position >= f->data.size();
+  return f->position >= FileSize(*f);
 }
 
 void SetNextMemoryFileNumberForTesting(FileNumber next) { Table().SetNext(next); }
@@ -252,14 +351,14 @@ bool WriteBytesForTesting(FileNumber file, std::string_view bytes) {
   const std::shared_ptr<MemoryFile> f = Table().Find(file);
   if (!f) return false;
   std::lock_guard guard(f->lock);
-  return WriteAt(*f, bytes);
+  return LayOut(*f) && WriteAt(*f, bytes);
 }
 
 std::string FileBytesForTesting(FileNumber file) {
   const std::shared_ptr<MemoryFile> f = Table().Find(file);
   if (!f) return std::string();
   std::lock_guard guard(f->lock);
-  return f->data;
+  return LayOut(*f) ? f->data : std::string();
 }
 
 }  // namespace runtime

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "platform/runtime/cancel_mark.h"
 #include "platform/runtime/text.h"
 
 namespace runtime {
@@ -32,13 +34,32 @@ bool CloseFile(FileNumber file);
 bool RewindFile(FileNumber file);
 
 // Writes the whole array at the position (overwriting, extending the file as needed) and
-// moves the position behind it. True when written.
+// moves the position behind it. True when written; false when a count or a length does not
+// fit 32 bits or the memory cannot be had.
 bool WriteTypedData(FileNumber file, const ByteSetArray& items);
+
+// The same, moving the items in: an array that replaces the whole file (written at the start,
+// at least as long as the file) is kept without copying its bytes. items is left empty only
+// when that happened.
+bool WriteTypedData(FileNumber file, ByteSetArray&& items);
 
 // Reads an array written by WriteTypedData at the position into items (replacing what it
 // held) and moves behind it. Bytes that are not such an array give false, leave items as
 // they were, and never allocate beyond the file's own size.
 bool ReadTypedData(FileNumber file, ByteSetArray& items);
+
+// Reads like ReadTypedData for a reader that is done with the contents: on success the items
+// move out without a copy where they can and the file is left empty (size 0, position at the
+// start); on failure nothing changes.
+bool TakeTypedData(FileNumber file, ByteSetArray& items);
+
+// Raises the file's cancel mark: the work that holds the file for someone who no longer waits
+// for it should stop. False for a number that is not open.
+bool CancelMemoryFile(FileNumber file);
+
+// The file's cancel mark, for the thread that works on the file to watch (ThreadCancelScope);
+// it outlives the file. nullptr for a number that is not open.
+[[nodiscard]] std::shared_ptr<const CancelMark> MemoryFileCancelMark(FileNumber file);
 
 // Writes the text's bytes at the position and moves behind them. True when written.
 bool WriteFileText(FileNumber file, const Text& text);

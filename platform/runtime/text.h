@@ -45,6 +45,9 @@ class Text {
   std::string bytes_;
 };
 
+// The most bytes a ByteSet holds: its lengths are 32-bit signed counts.
+inline constexpr int64_t kMaxByteSetBytes = 0x7FFFFFFF;
+
 // A counted block of bytes of any value, zero bytes included.
 class ByteSet {
  public:

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/runtime/cancel_mark.h"
 #include "platform/wininet/ascii_text.h"
 #include "platform/wininet/cookie_engine.h"
 #include "platform/wininet/cookie_store.h"
@@ -87,6 +88,7 @@ struct HttpExchange::Transfer {
   static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto* self = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
+    if (runtime::ThreadCancelled()) return 0;  // fails the transfer
     self->last_activity = Clock::now();
     // Lines after the final block are trailers: not part of the reply headers.
     if (self->final_headers) return bytes;
@@ -110,6 +112,7 @@ struct HttpExchange::Transfer {
   static size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* self = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
+    if (runtime::ThreadCancelled()) return 0;  // fails the transfer
     self->last_activity = Clock::now();
     // Bodies of followed redirects never get here, so body bytes mean the final reply.
     if (!self->final_headers) self->final_headers = self->JoinBlock();
@@ -127,6 +130,8 @@ struct HttpExchange::Transfer {
 
   static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
     auto* self = static_cast<Transfer*>(user);
+    // Called while connecting too, so a cancelled connect ends here.
+    if (runtime::ThreadCancelled()) return 1;
     if (uploaded != self->uploaded) {
       self->uploaded = uploaded;
       self->last_activity = Clock::now();
@@ -147,13 +152,15 @@ struct HttpExchange::Transfer {
     }
   }
 
-  // Drives the transfer on this thread until `ready` holds, the transfer ends, or no byte has
-  // moved for the receive time-out (while connecting, the connect time-out rules instead).
+  // Drives the transfer on this thread until `ready` holds, the transfer ends, no byte has
+  // moved for the receive time-out (while connecting, the connect time-out rules instead), or
+  // the thread's cancel mark is raised (seen within a poll slice).
   template <typename Ready>
   void Pump(Ready ready) {
     last_activity = Clock::now();
     const auto timeout = ReceiveTimeout();
     while (!ready() && !done) {
+      if (runtime::ThreadCancelled()) return Finish(CURLE_ABORTED_BY_CALLBACK);
       int running = 0;
       if (curl_multi_perform(multi, &running) != CURLM_OK) return Finish(CURLE_RECV_ERROR);
       CollectResults();
@@ -263,7 +270,7 @@ bool HttpExchange::Send(const ExchangeRequest& request) {
 bool HttpExchange::Read(char* buffer, size_t capacity, size_t* count) {
   *count = 0;
   Transfer* t = transfer_.get();
-  if (!t || !t->final_headers) return false;
+  if (!t || !t->final_headers || runtime::ThreadCancelled()) return false;
   if (t->Available() == 0 && !t->done) {
     if (t->paused) {
       t->paused = false;
@@ -278,6 +285,15 @@ bool HttpExchange::Read(char* buffer, size_t capacity, size_t* count) {
     return true;
   }
   return t->done && t->result == CURLE_OK;
+}
+
+int64_t HttpExchange::AnnouncedBodyLength() const {
+  curl_off_t length = -1;
+  if (!transfer_ || !transfer_->final_headers ||
+      curl_easy_getinfo(transfer_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) {
+    return -1;
+  }
+  return length;
 }
 
 std::optional<std::string> HttpExchange::RawHeaders() const {

@@ -1,9 +1,12 @@
 // One HTTP exchange on libcurl, driven on the calling thread: the request goes out with the
 // caller's header lines as given, the send returns once the final reply headers are in, and
-// the body is handed out as it arrives through a small bounded buffer.
+// the body is handed out as it arrives through a small bounded buffer. Once the calling
+// thread's cancel mark is raised (platform/runtime/cancel_mark.h) the transfer ends within a
+// second and every later send or read fails.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +58,10 @@ class HttpExchange {
   // *count is 0 at the end of the body. False before a successful send and when the transfer
   // broke (closed mid-body, stalled past the receive time-out).
   bool Read(char* buffer, size_t capacity, size_t* count);
+
+  // The body length that the final reply announced (Content-Length); -1 when it announced
+  // none or before a successful send.
+  int64_t AnnouncedBodyLength() const;
 
   // The final reply's status line and header lines, each ended by "\r\n", then an empty line
   // ("\r\n"); nullopt until a send has received them.

@@ -208,6 +208,11 @@ BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD bytes_to_read, DWOR
   return ok ? TRUE : FALSE;
 }
 
+int64_t AnnouncedBodyLength(HINTERNET request) {
+  auto object = Find<RequestObject>(request, HandleKind::kRequest);
+  return object ? object->exchange.AnnouncedBodyLength() : -1;
+}
+
 BOOL HttpQueryInfoA(HINTERNET request, DWORD info_level, void* buffer, DWORD* buffer_length,
                     DWORD* index) {
   auto object = Find<RequestObject>(request, HandleKind::kRequest);

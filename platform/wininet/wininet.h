@@ -3,7 +3,8 @@
 //
 // Every handle belongs to one thread at a time; any number of exchanges may run on
 // different threads at once. Calls block; an exchange never hangs forever (connect, receive
-// and name-resolution time-outs).
+// and name-resolution time-outs), and it ends early once the calling thread's cancel mark is
+// raised (platform/runtime/cancel_mark.h): its sends and reads then fail.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +58,11 @@ BOOL InternetSetCookieA(const char* url, const char* cookie_name, const char* co
 // small (or nullptr) is left as it was: FALSE, with *buffer_length set to the bytes needed,
 // the zero included. FALSE for another option or handle.
 BOOL InternetQueryOptionA(HINTERNET handle, DWORD option, void* buffer, DWORD* buffer_length);
+
+// The body length that the reply to a sent request announced (its Content-Length); -1 when
+// it announced none or request is not a request handle whose send got a reply. Not one of the
+// library's exports: a reader sizes its buffer with it.
+int64_t AnnouncedBodyLength(HINTERNET request);
 
 // The library's exports by name, as a loader finds them: nullptr for an unknown name. The
 // entry points have the types of the declarations above.

@@ -10,6 +10,9 @@ service (see CMakeLists.txt for each road's scenario):
   refuse-long   the start is refused with a message holding a 400-character address: the
                 failure box stays on the screen (a screenshot of it is saved beside the log)
                 and a click on its button closes it.
+  timeout       the service never answers a start: three starts in a row each end in the
+                failure box within a second of the request's 60 s time-out, with the title
+                timer waking every wait.
 
 Usage: speed_up_e2e.py <road> <speedup-client binary> <stand-in request log>"""
 
@@ -25,6 +28,8 @@ NOTICE_TITLE = "提示:"
 SUCCESS_TITLE = "提速成功！"
 APOLOGY_TITLE = "抱歉:"
 FAILURE_TITLE = "失败！"
+START_TIME_OUT_S = 60
+TIMED_OUT_STARTS = 3
 WINDOW_SIZE = (458, 332)
 UPLOAD_BUTTON_CENTRE = (8 + 222 // 2, 32 + 263 // 2)
 LABEL_BOX = (8, 296, 443, 30)
@@ -77,6 +82,17 @@ def window_after_query(session, client, log):
     return left, top
 
 
+def click_close_button(session, left, top):
+    session.click(left + WINDOW_SIZE[0] - CLOSE_RIGHT - CLOSE_WIDTH // 2,
+                  top + CLOSE_TOP + CLOSE_HEIGHT // 2)
+
+
+def close_and_expect_exit_zero(session, client, left, top):
+    click_close_button(session, left, top)
+    code = client.wait(timeout=30)
+    check(code == 0, f"exit code {code}")
+
+
 def upload_road(session, client, log):
     left, top = window_after_query(session, client, log)
     verdict = label_pixels(session, left, top)
@@ -91,10 +107,7 @@ def upload_road(session, client, log):
     session.press_key(box, "Return")
     wait_for(lambda: label_pixels(session, left, top) != verdict, 10, "the gain in the label")
 
-    session.click(left + WINDOW_SIZE[0] - CLOSE_RIGHT - CLOSE_WIDTH // 2,
-                  top + CLOSE_TOP + CLOSE_HEIGHT // 2)
-    code = client.wait(timeout=30)
-    check(code == 0, f"exit code {code}")
+    close_and_expect_exit_zero(session, client, left, top)
 
 
 def neither_road(session, client, log):
@@ -112,8 +125,7 @@ def close_pending_road(session, client, log):
     left, top = window_after_query(session, client, log)
     session.click(left + UPLOAD_BUTTON_CENTRE[0], top + UPLOAD_BUTTON_CENTRE[1])
     wait_for(lambda: UPLOAD_START_PATH in requested_paths(log), 30, "the start request")
-    session.click(left + WINDOW_SIZE[0] - CLOSE_RIGHT - CLOSE_WIDTH // 2,
-                  top + CLOSE_TOP + CLOSE_HEIGHT // 2)
+    click_close_button(session, left, top)
     wait_for(lambda: main_window(session, client.pid) is None, 10, "the window to close")
     box = wait_for(lambda: session.window_titled(SUCCESS_TITLE, client.pid), 30,
                    "the success box")
@@ -136,15 +148,29 @@ def refuse_long_road(session, client, log):
     session.click(x + width // 2, y + height - BOX_PADDING - BOX_BUTTON_HEIGHT // 2)
     wait_for(lambda: session.window_titled(FAILURE_TITLE, client.pid) is None, 10,
              "the failure box to close by its button")
+    close_and_expect_exit_zero(session, client, left, top)
 
-    session.click(left + WINDOW_SIZE[0] - CLOSE_RIGHT - CLOSE_WIDTH // 2,
-                  top + CLOSE_TOP + CLOSE_HEIGHT // 2)
-    code = client.wait(timeout=30)
-    check(code == 0, f"exit code {code}")
+
+def timeout_road(session, client, log):
+    left, top = window_after_query(session, client, log)
+    for attempt in range(1, TIMED_OUT_STARTS + 1):
+        session.click(left + UPLOAD_BUTTON_CENTRE[0], top + UPLOAD_BUTTON_CENTRE[1])
+        clicked = time.monotonic()
+        wait_for(lambda: requested_paths(log).count(UPLOAD_START_PATH) == attempt, 10,
+                 f"start request {attempt}")
+        box = wait_for(lambda: session.window_titled(FAILURE_TITLE, client.pid),
+                       START_TIME_OUT_S + 30, f"the failure box of start {attempt}")
+        ended = time.monotonic() - clicked
+        print(f"start {attempt} ended after {ended:.1f} s")
+        check(ended <= START_TIME_OUT_S + 1, f"start {attempt} ended after {ended:.1f} s")
+        session.press_key(box, "Return")
+        wait_for(lambda: session.window_titled(FAILURE_TITLE, client.pid) is None, 10,
+                 f"the failure box of start {attempt} to close")
+    close_and_expect_exit_zero(session, client, left, top)
 
 
 ROADS = {"upload": upload_road, "neither": neither_road, "close-pending": close_pending_road,
-         "refuse-long": refuse_long_road}
+         "refuse-long": refuse_long_road, "timeout": timeout_road}
 
 
 def main(road, binary, log):

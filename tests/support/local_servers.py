@@ -20,6 +20,10 @@ Scripted paths (query parameters in brackets):
   /slow[delay_ms]       waits, then 200 "slow"
   /stall[bytes]         promises 2*bytes, sends bytes, then sends nothing more
   /close[bytes]         promises 2*bytes, sends bytes, then closes the connection
+  /endless              200 without a length, then bytes as fast as the peer takes them
+  /drip[every_ms]       promises 1000000 bytes, then sends one byte every every_ms
+  /announce[length,bytes] promises length bytes, sends bytes of them, then closes
+Endless and dripping bodies stop when the peer goes away, at the latest after two minutes.
 """
 
 import json
@@ -103,8 +107,31 @@ class _ScriptedHandler(socketserver.BaseRequestHandler):
                         pass
                 except OSError:
                     pass
+        elif path == "/endless":
+            # A body without a length, sent as fast as the peer takes it, until it goes away
+            # (at most two minutes).
+            conn.sendall(b"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")
+            self._send_until(time.monotonic() + 120, b"x" * (1 << 20), 0)
+        elif path == "/drip":
+            # One byte of a long announced body every every_ms, until the peer goes away (at
+            # most two minutes).
+            conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n")
+            self._send_until(time.monotonic() + 120, b"x",
+                             int(getone("every_ms", "20000")) / 1000.0)
+        elif path == "/announce":
+            # Announces length bytes, sends bytes of them and closes.
+            length, count = int(getone("length", "0")), int(getone("bytes", "0"))
+            conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % length + b"x" * count)
         else:
             self._reply(404, [], b"not found")
+
+    def _send_until(self, deadline, piece, pause):
+        try:
+            while time.monotonic() < deadline:
+                self.request.sendall(piece)
+                time.sleep(pause)
+        except OSError:
+            pass
 
     def _reply(self, status, headers, body):
         head = "HTTP/1.1 %d X\r\n" % status

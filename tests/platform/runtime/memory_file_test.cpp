@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "platform/runtime/memory_file_testing.h"
 #include "tests/platform/runtime/text_test_util.h"
@@ -55,6 +56,66 @@ TEST(TypedData, RewriteAtStartReplacesBlockEvenWhenShorter) {
   ByteSetArray read(3);
   ASSERT_TRUE(ReadTypedData(file.number(), read));
   EXPECT_TRUE(read.empty());
+}
+
+// A block moved in is kept as it is, yet every way of reading the file sees the bytes that a
+// copying write leaves.
+TEST(TypedData, MovedBlockReadsLikeACopiedOne) {
+  OpenFile copied;
+  OpenFile moved;
+  ASSERT_TRUE(WriteTypedData(copied.number(), kRequestLike));
+  ByteSetArray items = kRequestLike;
+  ASSERT_TRUE(WriteTypedData(moved.number(), std::move(items)));
+  EXPECT_TRUE(AtFileEnd(moved.number()));
+  RewindFile(moved.number());
+  ByteSetArray read;
+  ASSERT_TRUE(ReadTypedData(moved.number(), read));
+  EXPECT_EQ(read, kRequestLike);
+  EXPECT_EQ(FileBytesForTesting(moved.number()), FileBytesForTesting(copied.number()));
+  RewindFile(moved.number());
+  ASSERT_TRUE(ReadTypedData(moved.number(), read));
+  EXPECT_EQ(read, kRequestLike);
+}
+
+// A take hands the block over and leaves the file empty, so one block is never read twice; a
+// take that finds no block changes nothing.
+TEST(TypedData, TakeEmptiesTheFileOnlyWhenItReadABlock) {
+  for (const bool move_in : {false, true}) {
+    SCOPED_TRACE(move_in ? "moved in" : "copied in");
+    OpenFile file;
+    ByteSetArray items = kRequestLike;
+    ASSERT_TRUE(move_in ? WriteTypedData(file.number(), std::move(items))
+                        : WriteTypedData(file.number(), items));
+    RewindFile(file.number());
+    ByteSetArray taken(7, ByteSet("old"s));
+    ASSERT_TRUE(TakeTypedData(file.number(), taken));
+    EXPECT_EQ(taken, kRequestLike);
+    EXPECT_EQ(FileBytesForTesting(file.number()), "");
+    EXPECT_TRUE(AtFileEnd(file.number()));
+    RewindFile(file.number());
+    EXPECT_FALSE(TakeTypedData(file.number(), taken));
+    EXPECT_EQ(taken, kRequestLike);
+  }
+  const std::string not_a_block = "BSA1\x02\0\0\0\x05"s;
+  OpenFile file(not_a_block);
+  ByteSetArray items(7);
+  EXPECT_FALSE(TakeTypedData(file.number(), items));
+  EXPECT_EQ(items.size(), 7u);
+  EXPECT_EQ(FileBytesForTesting(file.number()), not_a_block);
+}
+
+// A large item goes in and comes out as the same buffer: no copy of it is ever made.
+TEST(TypedData, MovedItemKeepsItsBufferThroughWriteAndTake) {
+  OpenFile file;
+  ByteSetArray items = {ByteSet(std::string(1 << 20, 'b')), ByteSet("GET"s)};
+  const char* const buffer = items[0].data();
+  ASSERT_TRUE(WriteTypedData(file.number(), std::move(items)));
+  RewindFile(file.number());
+  ByteSetArray taken;
+  ASSERT_TRUE(TakeTypedData(file.number(), taken));
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[0].data(), buffer);
+  EXPECT_EQ(taken[0].bytes(), std::string(1 << 20, 'b'));
 }
 
 TEST(TypedData, BlocksFollowOneAnother) {

@@ -77,5 +77,44 @@ TEST(MemoryFileThreads, OpenNumbersAreDistinctAcrossThreads) {
   }
 }
 
+// The driver raises the file's mark from its thread; the worker that watches it sees it, also
+// after the driver has let go of the file, and no other thread does.
+TEST(MemoryFileThreads, CancelMarkIsSeenByTheThreadWatchingItAlone) {
+  const FileNumber file = OpenMemoryFile();
+  ASSERT_TRUE(ShareMemoryFile(file));
+  std::atomic<bool> watching{false};
+  std::atomic<bool> raised{false};
+  std::atomic<bool> seen_before{true};
+  std::atomic<bool> seen_after{false};
+  std::atomic<bool> seen_without_mark{false};
+  std::atomic<bool> seen_in_inner_scope{true};
+  std::thread worker([&] {
+    const ThreadCancelScope watch(MemoryFileCancelMark(file));
+    seen_before = ThreadCancelled();
+    watching = true;
+    while (!raised) std::this_thread::yield();
+    seen_after = ThreadCancelled();
+    {
+      const ThreadCancelScope inner(nullptr);
+      seen_in_inner_scope = ThreadCancelled();
+    }
+    seen_after = seen_after && ThreadCancelled();
+    CloseFile(file);
+  });
+  while (!watching) std::this_thread::yield();
+  EXPECT_TRUE(CancelMemoryFile(file));
+  EXPECT_TRUE(CloseFile(file));  // the driver walks away before the worker looks
+  raised = true;
+  std::thread([&] { seen_without_mark = ThreadCancelled(); }).join();
+  worker.join();
+  EXPECT_FALSE(seen_before);
+  EXPECT_TRUE(seen_after);
+  EXPECT_FALSE(seen_in_inner_scope);
+  EXPECT_FALSE(seen_without_mark);
+  EXPECT_FALSE(ThreadCancelled());
+  EXPECT_FALSE(CancelMemoryFile(file));
+  EXPECT_EQ(MemoryFileCancelMark(file), nullptr);
+}
+
 }  // namespace
 }  // namespace runtime
