@@ -50,10 +50,7 @@ def requested_paths(log):
 
 
 def main_window(session, pid):
-    for window in session.visible_windows(pid):
-        if session.geometry(window)[2:] == WINDOW_SIZE:
-            return window
-    return None
+    return session.window_sized(WINDOW_SIZE, pid)
 
 
 def label_pixels(session, left, top):

@@ -28,10 +28,7 @@ def difference(a, b):
 
 
 def main_window(session, pid):
-    for window in session.visible_windows(pid):
-        if session.geometry(window)[2:] == WINDOW_SIZE:
-            return window
-    return None
+    return session.window_sized(WINDOW_SIZE, pid)
 
 
 def check_screenshot(session, left, top):

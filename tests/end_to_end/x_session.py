@@ -83,14 +83,25 @@ class XSession:
                 return window
         return None
 
+    def window_sized(self, size, pid):
+        """Id of the process's visible window of this (width, height), or None."""
+        for window in self.visible_windows(pid):
+            # A window may close between the listing and the look at it.
+            geometry = self.geometry(window)
+            if geometry is not None and geometry[2:] == size:
+                return window
+        return None
+
     def geometry(self, window):
-        """(x, y, width, height) of the window on the screen."""
+        """(x, y, width, height) of the window on the screen; None once the window is gone."""
         values = {}
         for line in subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)],
                                    env=self.env, capture_output=True, text=True,
                                    timeout=20).stdout.splitlines():
             key, _, value = line.partition("=")
             values[key] = int(value) if value.lstrip("-").isdigit() else value
+        if not all(key in values for key in ("X", "Y", "WIDTH", "HEIGHT")):
+            return None
         return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
 
     def click(self, x, y):
