@@ -10,9 +10,10 @@ service (see CMakeLists.txt for each road's scenario):
   refuse-long   the start is refused with a message holding a 400-character address: the
                 failure box stays on the screen (a screenshot of it is saved beside the log)
                 and a click on its button closes it.
-  timeout       the service never answers a start: three starts in a row each end in the
-                failure box within a second of the request's 60 s time-out, with the title
-                timer waking every wait.
+  timeout       the service never answers a start: three starts in a row, each clicked with
+                the pointer still over the button, end in the failure box within a second of
+                the request's 60 s time-out counted from the click, with the title timer
+                waking every wait.
 
 Usage: speed_up_e2e.py <road> <speedup-client binary> <stand-in request log>"""
 
@@ -151,8 +152,10 @@ def refuse_long_road(session, client, log):
 def timeout_road(session, client, log):
     left, top = window_after_query(session, client, log)
     for attempt in range(1, TIMED_OUT_STARTS + 1):
-        session.click(left + UPLOAD_BUTTON_CENTRE[0], top + UPLOAD_BUTTON_CENTRE[1])
+        # Timed from before the click, as the user sees it: the pointer is still over the
+        # button from the start before, and the click must not lag behind either.
         clicked = time.monotonic()
+        session.click(left + UPLOAD_BUTTON_CENTRE[0], top + UPLOAD_BUTTON_CENTRE[1])
         wait_for(lambda: requested_paths(log).count(UPLOAD_START_PATH) == attempt, 10,
                  f"start request {attempt}")
         box = wait_for(lambda: session.window_titled(FAILURE_TITLE, client.pid),

@@ -104,9 +104,20 @@ class XSession:
             return None
         return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
 
+    def pointer(self):
+        """(x, y) of the pointer on the screen, or None when it cannot be read."""
+        values = dict(field.split(":", 1) for field in self.xdotool("getmouselocation")
+                      if ":" in field)
+        if "x" not in values or "y" not in values:
+            return None
+        return int(values["x"]), int(values["y"])
+
     def click(self, x, y):
         """A real left click at screen position (x, y)."""
-        self.xdotool("mousemove", "--sync", x, y)
+        # "mousemove --sync" waits for the pointer to leave where it is; when it is already at
+        # (x, y) it never does, and xdotool gives up only after about 15 s.
+        if self.pointer() != (x, y):
+            self.xdotool("mousemove", "--sync", x, y)
         self.xdotool("click", 1)
 
     def press_key(self, window, key):
