@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -15,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 #include "platform/wininet/ascii_text.h"
@@ -24,14 +24,12 @@ namespace wininet {
 namespace {
 
 constexpr std::string_view kHttpOnlyPrefix = "#HttpOnly_";
-constexpr std::string_view kSetAtPrefix = "#set-at ";
-constexpr std::string_view kDeletedAtPrefix = "#deleted-at ";
 constexpr std::string_view kFileHeader =
-    "# Netscape HTTP Cookie File\n# Written by speedup-client; edit at your own risk.\n"
-    "# \"#set-at N\" tells when the cookie on the next line was set, \"#deleted-at N\" when the\n"
-    "# cookie named after it was deleted (microseconds since 1970).\n\n";
-// How long a deletion is remembered: longer than any client waits to save its changes.
-constexpr int64_t kDeletionMemoryMicros = int64_t{24} * 3600 * 1000000;
+    "# Netscape HTTP Cookie File\n# Written by speedup-client; edit at your own risk.\n\n";
+// How long a save waits for another client's save: a client stopped or hung while saving must
+// not hold up this one's requests.
+constexpr auto kLockWait = std::chrono::seconds(2);
+constexpr auto kLockRetry = std::chrono::milliseconds(10);
 // A longer line is no cookie line and too long to keep as it is.
 constexpr size_t kMaxLineBytes = 64 << 10;
 // The lines kept of one file, together: a file holding more is not read in full.
@@ -39,31 +37,15 @@ constexpr size_t kMaxFileBytes = 8 << 20;
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
 
-int64_t NowMicros() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-// The time of a change: microseconds since 1970, rising at every call within the process.
-int64_t ChangeTime() {
-  static std::atomic<int64_t> last{0};
-  const int64_t now = NowMicros();
-  int64_t previous = last.load();
-  int64_t next = 0;
-  do {
-    next = std::max(now, previous + 1);
-  } while (!last.compare_exchange_weak(previous, next));
-  return next;
-}
-
-std::optional<int64_t> ParseMicros(std::string_view digits) {
-  int64_t value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (error != std::errc() || end != digits.data() + digits.size() || value < 0) {
-    return std::nullopt;
+// Takes the exclusive lock on `fd`, waiting kLockWait at most; false when it is still held.
+bool LockWithin(int fd) {
+  const auto give_up = std::chrono::steady_clock::now() + kLockWait;
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= give_up) return false;
+    std::this_thread::sleep_for(kLockRetry);
   }
-  return value;
 }
 
 // A cookie that would go to every host under a public suffix.
@@ -195,8 +177,8 @@ std::vector<Cookie> CookieStore::Snapshot() {
   const int64_t now = Now();
   std::vector<Cookie> alive;
   alive.reserve(cookies_.size());
-  for (const auto& [key, entry] : cookies_) {
-    if (!entry.cookie.IsExpired(now)) alive.push_back(entry.cookie);
+  for (const auto& [key, cookie] : cookies_) {
+    if (!cookie.IsExpired(now)) alive.push_back(cookie);
   }
   return alive;
 }
@@ -222,7 +204,7 @@ void CookieStore::Merge(const std::vector<Cookie>& before, const std::vector<Coo
   // What is left of `before` was deleted by this exchange's replies.
   for (const auto& [key, cookie] : started) {
     const auto current = cookies_.find(key);
-    if (current != cookies_.end() && current->second.cookie == *cookie) {
+    if (current != cookies_.end() && current->second == *cookie) {
       persistent_changed |= EraseLocked(current);
     }
   }
@@ -240,27 +222,33 @@ bool CookieStore::PutLocked(const Cookie& cookie, int64_t now) {
   const Key key = KeyOf(cookie);
   const auto current = cookies_.find(key);
   if (cookie.IsExpired(now)) return current != cookies_.end() && EraseLocked(current);
-  if (current != cookies_.end() && current->second.cookie == cookie) return false;
-  const bool was_persistent = current != cookies_.end() && current->second.cookie.IsPersistent();
-  const int64_t at = ChangeTime();
-  cookies_[key] = {cookie, at};
-  if (file_writable_) unsaved_[key] = {cookie, at};
-  return was_persistent || cookie.IsPersistent();
+  if (current != cookies_.end() && current->second == cookie) return false;
+  const bool replaces_persistent = current != cookies_.end() && current->second.IsPersistent();
+  cookies_[key] = cookie;
+  if (cookie.IsPersistent()) {
+    RecordLocked(key, cookie);
+  } else if (replaces_persistent) {
+    // A session cookie takes the place of the persistent one, in the file too.
+    RecordLocked(key, std::nullopt);
+  }
+  return replaces_persistent || cookie.IsPersistent();
 }
 
-bool CookieStore::EraseLocked(std::map<Key, Entry>::iterator entry) {
-  const bool was_persistent = entry->second.cookie.IsPersistent();
-  if (file_writable_) unsaved_[entry->first] = {std::nullopt, ChangeTime()};
+bool CookieStore::EraseLocked(std::map<Key, Cookie>::iterator entry) {
+  const bool was_persistent = entry->second.IsPersistent();
+  if (was_persistent) RecordLocked(entry->first, std::nullopt);
   cookies_.erase(entry);
   return was_persistent;
+}
+
+void CookieStore::RecordLocked(const Key& key, std::optional<Cookie> change) {
+  if (file_writable_) unsaved_[key] = std::move(change);
 }
 
 CookieStore::FileContents CookieStore::ReadFile(int fd) {
   FileContents contents;
   const int64_t now = Now();
-  const int64_t now_micros = NowMicros();
   size_t kept_bytes = 0;
-  int64_t set_at = 0;  // of the cookie on the next line
   const auto keep = [&](std::string_view text, auto&& store) {
     kept_bytes += text.size();
     if (kept_bytes > kMaxFileBytes) {
@@ -272,43 +260,16 @@ CookieStore::FileContents CookieStore::ReadFile(int fd) {
   const auto take_line = [&](const std::string& raw) {
     std::string_view text = raw;
     if (text.ends_with('\r')) text.remove_suffix(1);
-    if (text.empty()) return;
-    const int64_t line_set_at = std::exchange(set_at, 0);
-    if (text.starts_with(kSetAtPrefix)) {
-      set_at = ParseMicros(text.substr(kSetAtPrefix.size())).value_or(0);
-      return;
-    }
-    if (text.starts_with(kDeletedAtPrefix)) {
-      text.remove_prefix(kDeletedAtPrefix.size());
-      std::string_view fields[4];
-      for (auto& field : fields) {
-        const size_t tab = text.find('\t');
-        field = text.substr(0, tab);
-        text = tab == std::string_view::npos ? std::string_view() : text.substr(tab + 1);
-      }
-      const auto at = ParseMicros(fields[0]);
-      if (at && *at + kDeletionMemoryMicros > now_micros) {
-        keep(raw, [&] {
-          int64_t& known =
-              contents
-                  .deleted[{LowerAscii(fields[1]), std::string(fields[2]), std::string(fields[3])}];
-          known = std::max(known, *at);
-        });
-      }
-      return;
-    }
-    if (text.starts_with('#') && !text.starts_with(kHttpOnlyPrefix)) return;
+    // Comments go, the times of setting and deletion that earlier versions wrote among them.
+    if (text.empty() || (text.starts_with('#') && !text.starts_with(kHttpOnlyPrefix))) return;
     auto cookie = Cookie::FromNetscapeLine(text);
     if (!cookie || ScopedToPublicSuffix(*cookie)) {
       keep(raw, [&] { contents.foreign_lines.push_back(raw); });
       return;
     }
     if (cookie->IsExpired(now)) return;
-    keep(text, [&] {
-      const auto [entry, added] = contents.cookies.try_emplace(KeyOf(*cookie));
-      // Of two lines for one cookie the one set later counts, else the lower one.
-      if (added || line_set_at >= entry->second.set_at) entry->second = {*cookie, line_set_at};
-    });
+    // Of two lines for one cookie the lower one counts.
+    keep(text, [&] { contents.cookies.insert_or_assign(KeyOf(*cookie), std::move(*cookie)); });
   };
 
   std::string buffer(64 << 10, '\0');
@@ -334,7 +295,6 @@ CookieStore::FileContents CookieStore::ReadFile(int fd) {
       chunk.remove_prefix(end + 1);
       if (overlong) {
         contents.complete = false;
-        set_at = 0;
       } else {
         take_line(line);
       }
@@ -376,7 +336,15 @@ void CookieStore::SaveLocked() {
   const int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd < 0) return;
   // The folder's lock orders the saves of every client that uses the file.
-  while (flock(dir_fd, LOCK_EX) != 0 && errno == EINTR) {
+  if (!LockWithin(dir_fd)) {
+    close(dir_fd);
+    if (!std::exchange(said_lock_busy_, true)) {
+      std::fprintf(stderr,
+                   "speedup-client: the cookie file %s is locked by another client; this run "
+                   "keeps its changes in memory and saves them later\n",
+                   file_path_.c_str());
+    }
+    return;
   }
   FileContents disk;
   if (const int fd = open(file_path_.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
@@ -391,44 +359,22 @@ void CookieStore::SaveLocked() {
     return;
   }
 
-  // For each cookie this process changed, the change made later wins.
   for (const auto& [key, change] : unsaved_) {
-    const auto stored = disk.cookies.find(key);
-    const auto deleted = disk.deleted.find(key);
-    if ((stored != disk.cookies.end() && stored->second.set_at > change.at) ||
-        (deleted != disk.deleted.end() && deleted->second > change.at)) {
-      continue;
-    }
-    if (stored != disk.cookies.end()) disk.cookies.erase(stored);
-    if (change.cookie && change.cookie->IsPersistent()) {
-      disk.cookies[key] = {*change.cookie, change.at};
-      if (deleted != disk.deleted.end()) disk.deleted.erase(deleted);
+    if (change) {
+      disk.cookies.insert_or_assign(key, *change);
     } else {
-      disk.deleted[key] = change.at;
+      disk.cookies.erase(key);
     }
   }
   std::string content(kFileHeader);
   for (const auto& line : disk.foreign_lines) content += line + "\n";
-  for (const auto& [key, at] : disk.deleted) {
-    const auto& [domain, path, name] = key;
-    content += std::string(kDeletedAtPrefix) + std::to_string(at) + "\t" + domain + "\t" + path +
-               "\t" + name + "\n";
-  }
-  for (const auto& [key, entry] : disk.cookies) {
-    content += std::string(kSetAtPrefix) + std::to_string(entry.set_at) + "\n" +
-               entry.cookie.ToNetscapeLine() + "\n";
-  }
+  for (const auto& [key, cookie] : disk.cookies) content += cookie.ToNetscapeLine() + "\n";
   if (ReplaceFile(dir_fd, file_path_, content)) unsaved_.clear();
   close(dir_fd);
 
-  // The process now holds what the file holds, and those of its session cookies that the file
-  // neither holds nor has seen deleted later.
-  for (auto& [key, entry] : cookies_) {
-    const auto deleted = disk.deleted.find(key);
-    if (!entry.cookie.IsPersistent() &&
-        (deleted == disk.deleted.end() || deleted->second <= entry.set_at)) {
-      disk.cookies.try_emplace(key, std::move(entry));
-    }
+  // The process now holds what the file holds, and its own session cookies over it.
+  for (auto& [key, cookie] : cookies_) {
+    if (!cookie.IsPersistent()) disk.cookies.insert_or_assign(key, std::move(cookie));
   }
   cookies_ = std::move(disk.cookies);
 }

@@ -40,14 +40,16 @@ struct Cookie {
 // Each exchange takes a snapshot into its own cookie engine and merges what the engine holds at
 // its end back by cookie identity (domain, path, name), so concurrent exchanges never share an
 // engine. Persistent cookies are kept in an owner-only Netscape cookie file shared with other
-// running clients: every save takes an advisory lock, reads the file again and merges this
-// process's changes since its last save into it (for one identity the change set later wins,
-// a deletion included), then replaces the file atomically. A comment line "#set-at <micros>"
-// before a cookie line records when it was set, and "#deleted-at <micros>" followed by the
-// domain, path and name (tab-separated) when a cookie was deleted, for a day; lines that are
-// neither comments nor cookie lines it may use are kept as they were. A file that cannot be read in
-// full (unreadable, or holding a line too long to keep) is never written: the run keeps its cookies
-// in memory and says so once on stderr. A cookie whose Domain is a public suffix is never stored.
+// running clients, and the order of saves decides: every save takes an advisory lock (waiting
+// about 2 s at most; past that the changes stay pending for the next save), reads the file again,
+// applies this process's changes since its last save in the order they were made (a cookie set
+// replaces its identity, a deletion removes it), replaces the file atomically and then holds
+// what the file holds. Session cookies are the process's own: they never enter the file, nothing
+// read from it changes them, and a session cookie set here deletes the persistent cookie of its
+// identity. Lines that are neither comments nor cookie lines it may use are kept as they were.
+// A file that cannot be read in full (unreadable, or holding a line too long to keep) is never
+// written: the run keeps its cookies in memory and says so once on stderr. A cookie whose Domain
+// is a public suffix is never stored.
 class CookieStore {
  public:
   // A store backed by `file_path` (empty: memory only). The file is read on first use, and an
@@ -67,21 +69,10 @@ class CookieStore {
 
  private:
   using Key = std::tuple<std::string, std::string, std::string>;
-  // A cookie and when it was set (microseconds since 1970; 0 when unknown).
-  struct Entry {
-    Cookie cookie;
-    int64_t set_at = 0;
-  };
-  // A change of this process that the file has not seen yet: a cookie set, or a deletion.
-  struct Change {
-    std::optional<Cookie> cookie;
-    int64_t at = 0;
-  };
   // What a read of the file gave.
   struct FileContents {
     bool complete = true;  // read to its end with every line kept or understood
-    std::map<Key, Entry> cookies;
-    std::map<Key, int64_t> deleted;          // when each recently deleted cookie went
+    std::map<Key, Cookie> cookies;
     std::vector<std::string> foreign_lines;  // raw lines that are neither cookies nor comments
   };
   static Key KeyOf(const Cookie& cookie);
@@ -90,7 +81,9 @@ class CookieStore {
   void LoadLocked();
   // Applies one change; returns true when a persistent cookie was added, changed or removed.
   bool PutLocked(const Cookie& cookie, int64_t now);
-  bool EraseLocked(std::map<Key, Entry>::iterator entry);
+  bool EraseLocked(std::map<Key, Cookie>::iterator entry);
+  // Notes a change the file has not seen yet: a persistent cookie set, or (nullopt) a removal.
+  void RecordLocked(const Key& key, std::optional<Cookie> change);
   void SaveLocked();
   // Stops writing the file for the rest of the run, saying so once.
   void KeepFileAsItIs();
@@ -99,8 +92,11 @@ class CookieStore {
   const std::string file_path_;
   bool loaded_ = false;
   bool file_writable_ = true;
-  std::map<Key, Entry> cookies_;
-  std::map<Key, Change> unsaved_;
+  bool said_lock_busy_ = false;
+  std::map<Key, Cookie> cookies_;
+  // The last change of each identity since the last save; later changes replace earlier ones,
+  // so applying these gives what applying every change in its order would.
+  std::map<Key, std::optional<Cookie>> unsaved_;
 };
 
 // The store shared by every exchange of the process, backed by CookieFilePath().

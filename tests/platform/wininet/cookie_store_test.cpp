@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,6 +22,7 @@ using ::testing::ElementsAre;
 using ::testing::Field;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 constexpr int64_t kFuture = 4102444800;  // 2100-01-01
 
@@ -72,7 +72,7 @@ TEST_F(CookieFileTest, PersistentCookiesRoundTripInAnOwnerOnlyFile) {
   EXPECT_EQ(std::filesystem::directory_iterator(dir_ + "/sub/dir")->path(), path_)
       << "no temporary file left behind";
 
-  // The file stays one that libcurl reads: the times of setting are comment lines.
+  // The file stays one that libcurl reads.
   CURL* easy = curl_easy_init();
   ASSERT_NE(easy, nullptr);
   curl_easy_setopt(easy, CURLOPT_COOKIEFILE, path_.c_str());
@@ -183,14 +183,15 @@ TEST_F(CookieFileTest, StaleTemporaryFileIsRemovedByTheNextSave) {
 }
 
 // Two stores on one file stand for two running clients.
-TEST_F(CookieFileTest, ClientsSharingTheFileMergeByTimeOfSetting) {
+TEST_F(CookieFileTest, ClientsSharingTheFileApplyTheirChangesInTheOrderOfSaves) {
   CookieStore first(path_);
   CookieStore second(path_);
   first.Put(Make("both", "first", kFuture));
   first.Put(Make("doomed", "x", kFuture));
   EXPECT_EQ(second.Snapshot().size(), 2u) << "the second client reads what the first saved";
 
-  // The first client sets "both" later than the second, but the second saves after it.
+  // Each save applies only its own client's changes: the second never touched "doomed" or
+  // "both", so its save keeps what the first saved before it.
   second.Put(Make("unrelated", "1", kFuture));
   first.Put(Make("doomed", "", 1));
   first.Put(Make("both", "first again", kFuture));
@@ -200,7 +201,7 @@ TEST_F(CookieFileTest, ClientsSharingTheFileMergeByTimeOfSetting) {
   for (const auto& cookie : CookieStore(path_).Snapshot()) values[cookie.name] = cookie.value;
   EXPECT_EQ(values, (std::map<std::string, std::string>{
                         {"both", "first again"}, {"own", "2"}, {"unrelated", "1"}}))
-      << "the deleted cookie stays deleted, the one set later wins";
+      << "the deleted cookie stays deleted, the one saved later wins";
 
   // A cookie set after another client's deletion comes back.
   second.Put(Make("doomed", "reborn", kFuture));
@@ -211,42 +212,58 @@ TEST_F(CookieFileTest, ClientsSharingTheFileMergeByTimeOfSetting) {
   EXPECT_EQ(values["both"], "third");
 }
 
-TEST_F(CookieFileTest, ChangeMadeLaterElsewhereWinsOverAnEarlierOneSavedAfterIt) {
+// Earlier versions wrote the time of each change beside the cookies: such a file is read, those
+// lines go at the next save, and the change saved last wins whatever time they named.
+TEST_F(CookieFileTest, TimesOfAnEarlierVersionAreReadPastAndDropped) {
   std::filesystem::create_directories(dir_ + "/sub/dir");
-  const std::string line =
-      "example.test\tFALSE\t/\tFALSE\t" + std::to_string(kFuture) + "\tboth\telsewhere\n";
-  // Another client's change an hour from now (its clock), saved before this client saves.
-  const std::string later = std::to_string((std::time(nullptr) + 3600) * 1000000);
-  struct Case {
-    const char* name;
-    std::string file;
-    std::vector<std::string> values_after;
-  } cases[] = {
-      {"set later", "#set-at " + later + "\n" + line, {"elsewhere"}},
-      {"deleted later", "#deleted-at " + later + "\texample.test\t/\tboth\n", {}},
-      {"deletion of another cookie",
-       "#deleted-at " + later + "\texample.test\t/\tother\n",
-       {"here"}},
-  };
-  for (const auto& c : cases) {
-    for (const int64_t expires : {kFuture, int64_t{0}}) {
-      SCOPED_TRACE(std::string(c.name) + (expires ? ", persistent" : ", session cookie"));
-      std::ofstream(path_) << "#set-at 1\n" << line;
-      CookieStore store(path_);
-      ASSERT_EQ(store.Snapshot().size(), 1u);
-      std::ofstream(path_) << c.file;
-      store.Put(Make("both", "here", expires));
-      const auto values = [](CookieStore& seen) {
-        std::vector<std::string> found;
-        for (const auto& cookie : seen.Snapshot()) found.push_back(cookie.value);
-        return found;
-      };
-      EXPECT_EQ(values(store), c.values_after);
-      if (!expires) continue;
-      CookieStore reloaded(path_);
-      EXPECT_EQ(values(reloaded), c.values_after);
-    }
+  const std::string cookie_line = "example.test\tFALSE\t/\tFALSE\t" + std::to_string(kFuture);
+  std::ofstream(path_) << "# Netscape HTTP Cookie File\n"
+                       << "#set-at 99999999999999999\n"
+                       << cookie_line << "\tlogin\tfrom-the-future\n"
+                       << "#deleted-at 9223372036854775807\texample.test\t/\tother\n"
+                       << "#set-at 1\n"
+                       << cookie_line << "\tother\tkept\n"
+                       << "#deleted-at 1\texample.test\t/\tlogin\n";
+  {
+    CookieStore store(path_);
+    EXPECT_THAT(store.Snapshot(), ElementsAre(Field(&Cookie::value, "from-the-future"),
+                                              Field(&Cookie::value, "kept")));
+    store.Put(Make("login", "now", kFuture));
   }
+  std::ifstream file(path_, std::ios::binary);
+  const std::string content{std::istreambuf_iterator<char>(file), {}};
+  EXPECT_THAT(content, Not(HasSubstr("-at ")));
+  std::map<std::string, std::string> values;
+  for (const auto& cookie : CookieStore(path_).Snapshot()) values[cookie.name] = cookie.value;
+  EXPECT_EQ(values, (std::map<std::string, std::string>{{"login", "now"}, {"other", "kept"}}));
+}
+
+// A session cookie is the process's own: it replaces a persistent one of its identity, here and
+// in the file, and what other clients save never replaces it.
+TEST_F(CookieFileTest, SessionCookiesStayWithTheirProcess) {
+  CookieStore first(path_);
+  CookieStore second(path_);
+  first.Put(Make("login", "persistent", kFuture));
+  ASSERT_EQ(second.Snapshot().size(), 1u);
+  second.Put(Make("login", "second's session", 0));
+  EXPECT_THAT(CookieStore(path_).Snapshot(), IsEmpty()) << "the persistent one is deleted";
+
+  first.Put(Make("login", "first's session", 0));
+  second.Put(Make("login", "persistent again", kFuture));
+  first.Put(Make("unrelated", "1", kFuture));
+  const auto values = [](CookieStore& store) {
+    std::map<std::string, std::string> found;
+    for (const auto& cookie : store.Snapshot()) found[cookie.name] = cookie.value;
+    return found;
+  };
+  EXPECT_EQ(values(first), (std::map<std::string, std::string>{{"login", "first's session"},
+                                                               {"unrelated", "1"}}));
+  EXPECT_EQ(values(second), (std::map<std::string, std::string>{{"login", "persistent again"}}));
+  CookieStore reader(path_);
+  EXPECT_EQ(values(reader), (std::map<std::string, std::string>{{"login", "persistent again"},
+                                                                {"unrelated", "1"}}));
+  std::ifstream file(path_, std::ios::binary);
+  EXPECT_THAT(std::string(std::istreambuf_iterator<char>(file), {}), Not(HasSubstr("session")));
 }
 
 TEST(CookieStoreTest, MergeKeepsOtherExchangesChanges) {
