@@ -64,6 +64,9 @@ class Client {
                                      "+" + std::to_string(launch.clock_ahead_seconds) + "s"});
       // The clock library is preloaded ahead of the sanitizer's run time.
       const char* asan = std::getenv("ASAN_OPTIONS");
+      std::erase_if(environment, [](const std::string& entry) {
+        return entry.starts_with("ASAN_OPTIONS=");
+      });
       environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
                             ":verify_asan_link_order=0");
       environment.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
