@@ -1,6 +1,7 @@
-// WebRequest against plain libcurl on a fresh thread per request, each pair measured in the
-// same iteration so the ratios come from one run; and the lateness of a 10 ms timer while a
-// request waits.
+// WebRequest against plain libcurl on a fresh thread per request, whose body buffer is reserved
+// from the announced length as the request path reserves its own; the two are timed in pairs
+// that alternate which goes first, after a warm-up, and the median and spread of the per-pair
+// ratios are printed at the end. Also the lateness of a 10 ms timer while a request waits.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <stdlib.h>
@@ -10,20 +11,18 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/paired_ratios.h"
 #include "tests/support/local_servers.h"
 #include "tests/support/private_cookie_file.h"
 #include "web_request/request_driver.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int64_t kLargeBody = 256LL << 20;
 
 test_support::LocalServers& Servers() {
@@ -34,8 +33,23 @@ test_support::LocalServers& Servers() {
   return *servers;
 }
 
-size_t Append(char* data, size_t size, size_t count, void* body) {
-  static_cast<std::string*>(body)->append(data, size * count);
+// The body of one libcurl transfer and the transfer, which tells its announced length.
+struct CurlBody {
+  CURL* easy = nullptr;
+  std::string bytes;
+};
+
+// Appends to the body, reserving the announced length at the first bytes so the body is
+// copied once, as the request path reserves before its first read.
+size_t AppendReserved(char* data, size_t size, size_t count, void* sink) {
+  auto* body = static_cast<CurlBody*>(sink);
+  curl_off_t announced = -1;
+  if (body->bytes.empty() &&
+      curl_easy_getinfo(body->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+      announced > 0) {
+    body->bytes.reserve(static_cast<size_t>(announced));
+  }
+  body->bytes.append(data, size * count);
   return size * count;
 }
 
@@ -43,14 +57,13 @@ size_t Append(char* data, size_t size, size_t count, void* body) {
 size_t CurlGet(const std::string& url) {
   size_t received = 0;
   std::thread([&] {
-    std::string body;
-    CURL* curl = curl_easy_init();
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
-    received = body.size();
+    CurlBody body{curl_easy_init(), {}};
+    curl_easy_setopt(body.easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(body.easy, CURLOPT_WRITEFUNCTION, AppendReserved);
+    curl_easy_setopt(body.easy, CURLOPT_WRITEDATA, &body);
+    curl_easy_perform(body.easy);
+    curl_easy_cleanup(body.easy);
+    received = body.bytes.size();
   }).join();
   return received;
 }
@@ -60,74 +73,48 @@ size_t WebRequestGet(const std::string& url) {
   return web_request::WebRequest(text).bytes().size();
 }
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// Resident-set high-water mark since the last reset, in bytes.
-int64_t PeakResidentBytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
-  }
-  return 0;
-}
-int64_t ResidentBytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
-  }
-  return 0;
-}
-void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 void SmallGetLatency(benchmark::State& state) {
   const std::string url = Servers().Url("web") + "/small.txt";
-  double request_seconds = 0;
-  double curl_seconds = 0;
-  for (auto _ : state) {
-    auto start = Clock::now();
-    benchmark::DoNotOptimize(WebRequestGet(url));
-    request_seconds += Seconds(Clock::now() - start);
-    start = Clock::now();
-    benchmark::DoNotOptimize(CurlGet(url));
-    curl_seconds += Seconds(Clock::now() - start);
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["webrequest_us"] = request_seconds / n * 1e6;
-  state.counters["curl_thread_us"] = curl_seconds / n * 1e6;
-  state.counters["latency_ratio"] = request_seconds / curl_seconds;
+  bench::AlternatingPairs pairs(
+      [&] { return bench::SecondsOf([&] { benchmark::DoNotOptimize(WebRequestGet(url)); }); },
+      [&] { return bench::SecondsOf([&] { benchmark::DoNotOptimize(CurlGet(url)); }); });
+  for (auto _ : state) pairs.TimeNext();
+  state.counters["webrequest_us"] = pairs.MeanOursSeconds() * 1e6;
+  state.counters["curl_thread_us"] = pairs.MeanAnchorSeconds() * 1e6;
+  bench::RecordRatios("small GET latency, WebRequest / libcurl (above 1: WebRequest slower)",
+                      pairs.TimeRatios());
 }
 BENCHMARK(SmallGetLatency)->Iterations(300)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void LargeBody(benchmark::State& state) {
   const std::string url = Servers().Url("web") + "/large.bin";
-  double request_seconds = 0;
-  double curl_seconds = 0;
-  int64_t request_peak = 0;
-  int64_t curl_peak = 0;
-  for (auto _ : state) {
-    ResetPeakResident();
-    int64_t base = ResidentBytes();
-    auto start = Clock::now();
-    if (WebRequestGet(url) != static_cast<size_t>(kLargeBody)) state.SkipWithError("short body");
-    request_seconds += Seconds(Clock::now() - start);
-    request_peak = std::max(request_peak, PeakResidentBytes() - base);
-
-    ResetPeakResident();
-    base = ResidentBytes();
-    start = Clock::now();
-    if (CurlGet(url) != static_cast<size_t>(kLargeBody)) state.SkipWithError("short body");
-    curl_seconds += Seconds(Clock::now() - start);
-    curl_peak = std::max(curl_peak, PeakResidentBytes() - base);
-  }
-  const double n = static_cast<double>(state.iterations());
+  int64_t request_peak_kib = 0;
+  int64_t curl_peak_kib = 0;
+  // Checked inside the timing: a comparison is nothing beside 256 MiB.
+  const auto expect_large_body = [&](size_t received) {
+    if (received != static_cast<size_t>(kLargeBody)) state.SkipWithError("short body");
+  };
+  bench::AlternatingPairs pairs(
+      [&] {
+        return bench::SecondsAndPeak([&] { expect_large_body(WebRequestGet(url)); },
+                                     &request_peak_kib);
+      },
+      [&] {
+        return bench::SecondsAndPeak([&] { expect_large_body(CurlGet(url)); }, &curl_peak_kib);
+      });
+  for (auto _ : state) pairs.TimeNext();
   const double mib = static_cast<double>(kLargeBody) / (1 << 20);
-  state.counters["webrequest_MiB_per_s"] = mib * n / request_seconds;
-  state.counters["curl_thread_MiB_per_s"] = mib * n / curl_seconds;
-  state.counters["throughput_ratio"] = curl_seconds / request_seconds;
-  state.counters["webrequest_peak_over_body"] = static_cast<double>(request_peak) / kLargeBody;
-  state.counters["curl_peak_over_body"] = static_cast<double>(curl_peak) / kLargeBody;
+  const auto over_body = [](int64_t kib) { return static_cast<double>(kib << 10) / kLargeBody; };
+  state.counters["webrequest_MiB_per_s"] = mib / pairs.MeanOursSeconds();
+  state.counters["curl_thread_MiB_per_s"] = mib / pairs.MeanAnchorSeconds();
+  state.counters["webrequest_peak_over_body"] = over_body(request_peak_kib);
+  state.counters["curl_peak_over_body"] = over_body(curl_peak_kib);
+  bench::RecordRatios(
+      "256 MiB body throughput, WebRequest / libcurl into a reserved buffer (above 1: WebRequest "
+      "faster)",
+      pairs.ThroughputRatios());
 }
-BENCHMARK(LargeBody)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LargeBody)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void TimerLatenessDuringRequest(benchmark::State& state) {
   const std::string url = Servers().Url("script") + "/slow?delay_ms=2000";
@@ -167,6 +154,7 @@ int main(int argc, char** argv) {
   if (!Servers().ok()) return 1;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  bench::PrintRatioSummaries();
   benchmark::Shutdown();
   return 0;
 }

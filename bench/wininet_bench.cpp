@@ -1,15 +1,16 @@
 // The WinINet layer against plain libcurl on the same local nginx: a small GET and a 256 MiB
-// body, each exchange on a fresh connection in both. Prints the ratios and the peak memory.
+// body, each exchange on a fresh connection in both, timed in pairs that alternate which side
+// goes first, after a warm-up pair. Prints the median and spread of the per-pair ratios and the
+// peak memory.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <sys/resource.h>
 
 #include <cstdio>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/paired_ratios.h"
 #include "platform/wininet/wininet.h"
 #include "tests/support/local_servers.h"
 
@@ -65,81 +66,59 @@ int64_t CurlGet(const char* path) {
   return ok ? total : -1;
 }
 
-void Finish(benchmark::State& state, int64_t bytes_each, int64_t rss_before) {
-  state.SetBytesProcessed(state.iterations() * bytes_each);
+// Runs the layer's GET of `path` against curl's in alternating pairs, one pair per iteration;
+// sets each side's peak memory and the process's, and hands the pairs to `report`.
+template <typename Report>
+void RunPairs(benchmark::State& state, const char* path, int64_t bytes_each,
+              wininet::DWORD read_size, Report report) {
+  const int64_t maxrss_before = MaxRssKiB();
+  int64_t layer_peak_kib = 0;
+  int64_t curl_peak_kib = 0;
+  const auto expect_body = [&](int64_t received) {
+    if (received != bytes_each) state.SkipWithError("GET failed or body incomplete");
+  };
+  bench::AlternatingPairs pairs(
+      [&] {
+        return bench::SecondsAndPeak([&] { expect_body(LayerGet(path, read_size)); },
+                                     &layer_peak_kib);
+      },
+      [&] { return bench::SecondsAndPeak([&] { expect_body(CurlGet(path)); }, &curl_peak_kib); });
+  for (auto _ : state) pairs.TimeNext();
+  state.counters["layer_peak_MiB"] = static_cast<double>(layer_peak_kib) / 1024;
+  state.counters["curl_peak_MiB"] = static_cast<double>(curl_peak_kib) / 1024;
   state.counters["maxrss_MiB"] = static_cast<double>(MaxRssKiB()) / 1024;
-  state.counters["rss_growth_MiB"] = static_cast<double>(MaxRssKiB() - rss_before) / 1024;
+  state.counters["rss_growth_MiB"] = static_cast<double>(MaxRssKiB() - maxrss_before) / 1024;
+  report(pairs);
 }
 
-void BM_SmallGet_Layer(benchmark::State& state) {
-  const int64_t rss = MaxRssKiB();
-  for (auto _ : state) {
-    if (LayerGet("/small.txt", 2048) != 11) state.SkipWithError("layer GET failed");
-  }
-  Finish(state, 11, rss);
+void BM_SmallGet(benchmark::State& state) {
+  RunPairs(state, "/small.txt", 11, 2048, [&](const auto& pairs) {
+    state.counters["layer_us"] = pairs.MeanOursSeconds() * 1e6;
+    state.counters["curl_us"] = pairs.MeanAnchorSeconds() * 1e6;
+    bench::RecordRatios("small GET latency, layer / curl (above 1: layer slower; goal <= 1.2)",
+                        pairs.TimeRatios());
+  });
 }
 
-void BM_SmallGet_Curl(benchmark::State& state) {
-  const int64_t rss = MaxRssKiB();
-  for (auto _ : state) {
-    if (CurlGet("/small.txt") != 11) state.SkipWithError("curl GET failed");
-  }
-  Finish(state, 11, rss);
+void BM_BigBody(benchmark::State& state) {
+  const auto read_size = static_cast<wininet::DWORD>(state.range(0));
+  RunPairs(state, "/big.bin", kBigBody, read_size, [&](const auto& pairs) {
+    const double mib = static_cast<double>(kBigBody) / (1 << 20);
+    state.counters["layer_MiB_per_s"] = mib / pairs.MeanOursSeconds();
+    state.counters["curl_MiB_per_s"] = mib / pairs.MeanAnchorSeconds();
+    bench::RecordRatios("body throughput, layer reading " + std::to_string(read_size) +
+                            " bytes at a time / curl (above 1: layer faster; goal >= 0.8)",
+                        pairs.ThroughputRatios());
+  });
 }
 
-void BM_BigBody_Layer(benchmark::State& state) {
-  const int64_t rss = MaxRssKiB();
-  for (auto _ : state) {
-    if (LayerGet("/big.bin", static_cast<wininet::DWORD>(state.range(0))) != kBigBody) {
-      state.SkipWithError("layer body incomplete");
-    }
-  }
-  Finish(state, kBigBody, rss);
-}
-
-void BM_BigBody_Curl(benchmark::State& state) {
-  const int64_t rss = MaxRssKiB();
-  for (auto _ : state) {
-    if (CurlGet("/big.bin") != kBigBody) state.SkipWithError("curl body incomplete");
-  }
-  Finish(state, kBigBody, rss);
-}
-
-BENCHMARK(BM_SmallGet_Layer)->UseRealTime();
-BENCHMARK(BM_SmallGet_Curl)->UseRealTime();
-BENCHMARK(BM_BigBody_Layer)->Arg(2048)->Arg(65536)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BigBody_Curl)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-// Keeps every run's time per iteration for the ratios printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  // Prints the ratios, when a filter has not left their benchmarks out.
-  void PrintRatios() const {
-    for (const char* name :
-         {"BM_SmallGet_Layer/real_time", "BM_SmallGet_Curl/real_time", "BM_BigBody_Curl/real_time",
-          "BM_BigBody_Layer/2048/real_time", "BM_BigBody_Layer/65536/real_time"}) {
-      if (!seconds_.contains(name)) return;
-    }
-    const auto ratio = [&](const char* layer, const char* curl) {
-      return seconds_.at(layer) / seconds_.at(curl);
-    };
-    std::printf("small GET latency, layer / curl: %.2f (goal <= 1.2)\n",
-                ratio("BM_SmallGet_Layer/real_time", "BM_SmallGet_Curl/real_time"));
-    for (const char* layer :
-         {"BM_BigBody_Layer/2048/real_time", "BM_BigBody_Layer/65536/real_time"}) {
-      std::printf("body throughput, %s / curl: %.2f (goal >= 0.8)\n", layer,
-                  1 / ratio(layer, "BM_BigBody_Curl/real_time"));
-    }
-    std::printf("peak memory (maxrss): %.1f MiB\n", static_cast<double>(MaxRssKiB()) / 1024);
-  }
-
- private:
-  std::map<std::string, double> seconds_;
-};
+BENCHMARK(BM_SmallGet)->Iterations(300)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BigBody)
+    ->Arg(2048)
+    ->Arg(65536)
+    ->Iterations(10)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -153,9 +132,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "nginx did not start\n");
     return 1;
   }
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  benchmark::RunSpecifiedBenchmarks();
+  bench::PrintRatioSummaries();
+  std::printf("peak memory (maxrss): %.1f MiB\n", static_cast<double>(MaxRssKiB()) / 1024);
   delete servers;
   return 0;
 }
