@@ -15,10 +15,11 @@ inline constexpr QChar kAddedBreak{0x200B};
 // every two characters; shorter ones fit any line the message box draws.
 inline constexpr int kLongestUnbrokenRun = 16;
 
-// The text with kAddedBreak between every two characters of each run longer than
-// kLongestUnbrokenRun that offers no line break opportunity, so that wrapping at word
-// boundaries breaks such runs too, and in linear time (Qt's own fallback of breaking anywhere
-// takes time quadratic in the run's length). Shorter runs and the empty text stay as they are.
+// The text with kAddedBreak between every two characters (grapheme clusters) of each run
+// longer than kLongestUnbrokenRun that offers no line break opportunity between clusters, so
+// that wrapping at word boundaries breaks such runs too, and in linear time (Qt's own fallback
+// of breaking anywhere takes time quadratic in the run's length). Every character of the text
+// is kept, in order, and no cluster is split. Shorter runs and the empty text stay as they are.
 // Example: 17 'x' become x, kAddedBreak, x, ... x (16 breaks).
 [[nodiscard]] QString WithBreaksInLongRuns(const QString& text);
 
