@@ -9,7 +9,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTimer>
 #include <QtMath>
@@ -19,6 +18,7 @@
 #include "platform/kit/button_ex.h"
 #include "platform/kit/display_text.h"
 #include "platform/kit/label_ex.h"
+#include "platform/kit/line_breaks.h"
 #include "platform/kit/skin.h"
 #include "platform/kit/skin_pictures.h"
 #include "platform/kit/window_ex.h"
@@ -29,37 +29,6 @@ namespace {
 constexpr int kNoButton = 0;
 constexpr int32_t kTopLeft = 0;
 constexpr int kUnbounded = 1000000;
-// Runs without a line break opportunity longer than this many characters get one between
-// every two characters; shorter ones fit any line the box draws.
-constexpr int kLongestUnbrokenRun = 16;
-
-// The text with a zero-width space between every two characters of each run longer than
-// kLongestUnbrokenRun that offers no line break opportunity, so that wrapping at word
-// boundaries breaks such runs too, and in linear time (Qt's own fallback of breaking anywhere
-// takes time quadratic in the run's length).
-QString WithBreaksInLongRuns(const QString& text) {
-  QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
-  QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-  QString result;
-  result.reserve(text.size());
-  qsizetype start = 0;
-  for (qsizetype end = breaks.toNextBoundary(); end != -1; end = breaks.toNextBoundary()) {
-    if (end - start <= kLongestUnbrokenRun) {
-      result += QStringView(text).sliced(start, end - start);
-    } else {
-      characters.setPosition(start);
-      qsizetype from = start;
-      for (qsizetype to = characters.toNextBoundary(); to != -1 && to <= end;
-           to = characters.toNextBoundary()) {
-        result += QStringView(text).sliced(from, to - from);
-        if (to < end) result += QChar(0x200B);
-        from = to;
-      }
-    }
-    start = end;
-  }
-  return result;
-}
 
 // A message too wide or too tall for a label: laid out once at a fixed width, wrapped at word
 // boundaries and anywhere inside runs that offer none, and drawn only where exposed, so that
