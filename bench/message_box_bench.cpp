@@ -1,11 +1,11 @@
 // How long a message box takes to open, lay out and paint its message, from a short notice to
-// service messages of hundreds of thousands of characters, on Qt's offscreen platform, beside
-// the plain Qt box of bench/minimal_qt_window.cpp (a QDialog with a QLabel and a QPushButton)
-// showing the short notice. Every box, on both sides, closes once its first paint is done.
-// After a warm-up the two sides alternate in pairs, each pair with the other side first; the
-// Time column is the kit box's mean, box_ms and plain_ms are the two sides' medians, and
-// ratio, ratio_min and ratio_max the median, least and largest of the per-pair ratios kit box
-// over plain box.
+// service messages of hundreds of thousands of characters, on Qt's offscreen platform, beside a
+// plain Qt box doing the same job: a QDialog with the same title, the same message as plain
+// text in a word-wrapped QLabel (inside a QScrollArea when it does not fit), an "ok"
+// QPushButton, and the kit box's maximum size. Every box, on both sides, closes once its first
+// paint is done. After a warm-up pair the two sides alternate in pairs; the Time column is one
+// pair (both boxes), box_ms and plain_ms are the two sides' means, and the lines printed at the
+// end give the median and spread of the per-pair ratios kit box / plain box.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -13,22 +13,22 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
-#include <algorithm>
-#include <chrono>
-#include <functional>
 #include <string>
-#include <vector>
 
+#include "bench/paired_ratios.h"
+#include "platform/kit/display_text.h"
 #include "platform/kit/message_box.h"
+#include "platform/kit/skin.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
+constexpr char kTitle[] = "t";
+constexpr char kCaption[] = "ok";
 constexpr char kShortNotice[] = "short notice\r\nsecond line";
-constexpr int kWarmUpPairs = 3;
 
 // While it lives, closes the modal window being shown once a widget of it has had its first
 // paint: the close is queued, so the whole paint pass (children included) happens first.
@@ -53,93 +53,94 @@ class CloseAfterFirstPaint : public QObject {
   bool closing_ = false;
 };
 
-// Seconds from the call until the modal box that show opens has been painted once and closed.
-double SecondsToPaint(const std::function<void()>& show) {
+// Seconds from the call until the modal box that `show` opens has been painted once and closed.
+template <typename Show>
+double SecondsToPaint(Show&& show) {
   const CloseAfterFirstPaint closer;
-  const Clock::time_point start = Clock::now();
-  show();
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  return bench::SecondsOf(show);
 }
 
-// The plain Qt box: as bench/minimal_qt_window.cpp builds it, with the kit box's title, short
-// notice and button caption, as plain text.
-void ShowPlainBox() {
-  QDialog notice;
-  notice.setWindowTitle(QStringLiteral("t"));
-  auto* layout = new QVBoxLayout(&notice);
-  auto* label = new QLabel(QString::fromLatin1(kShortNotice).remove(QLatin1Char('\r')));
+// The most a box may take: the primary screen's available area less the skin's margin, or all
+// of that area when too small for one, as the kit box keeps to when no window is active.
+QSize BoxRoom() {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const int margin = kit::DefaultSkin().box_screen_margin;
+  const QRect inner = area.adjusted(margin, margin, -margin, -margin);
+  return (inner.isValid() ? inner : area).size();
+}
+
+// The plain Qt box: the texts converted as the kit converts them, CR LF and lone CR shown as
+// line breaks as the kit shows them; a label whose natural size exceeds the room scrolls.
+void ShowPlainBox(const runtime::Text& title, const runtime::Text& message,
+                  const runtime::Text& caption) {
+  const QSize room = BoxRoom();
+  QDialog box;
+  box.setWindowTitle(kit::ToDisplayString(title));
+  box.setMaximumSize(room);
+  auto* layout = new QVBoxLayout(&box);
+  auto* label = new QLabel(kit::ToDisplayString(message)
+                               .replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                               .replace(QLatin1Char('\r'), QLatin1Char('\n')));
   label->setTextFormat(Qt::PlainText);
-  layout->addWidget(label);
-  auto* button = new QPushButton(QStringLiteral("ok"));
-  QObject::connect(button, &QPushButton::clicked, &notice, &QDialog::accept);
+  label->setWordWrap(true);
+  const QSize natural = label->sizeHint();
+  if (natural.boundedTo(room) == natural) {
+    layout->addWidget(label);
+  } else {
+    auto* scroll_area = new QScrollArea;
+    scroll_area->setWidgetResizable(true);
+    scroll_area->setWidget(label);
+    layout->addWidget(scroll_area);
+  }
+  auto* button = new QPushButton(kit::ToDisplayString(caption));
+  QObject::connect(button, &QPushButton::clicked, &box, &QDialog::accept);
   layout->addWidget(button);
-  notice.exec();
+  box.exec();
 }
 
-// The middle value; for an even count, the mean of the two middle ones.
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-void Compare(benchmark::State& state, const std::string& message) {
+// Times the two boxes showing `message` in pairs; `what` names the case in the ratio summary.
+void Compare(benchmark::State& state, const std::string& what, const std::string& message) {
+  const runtime::Text title(kTitle);
   const runtime::Text text(message);
-  const auto show_kit_box = [&text] {
-    benchmark::DoNotOptimize(kit::KitMessageBox("t", text, {"ok"}));
-  };
-  for (int i = 0; i < kWarmUpPairs; ++i) {
-    SecondsToPaint(show_kit_box);
-    SecondsToPaint(ShowPlainBox);
-  }
-  std::vector<double> kit_seconds;
-  std::vector<double> plain_seconds;
-  std::vector<double> ratios;
-  bool kit_first = true;
-  for (auto _ : state) {
-    double kit = 0;
-    double plain = 0;
-    if (kit_first) {
-      kit = SecondsToPaint(show_kit_box);
-      plain = SecondsToPaint(ShowPlainBox);
-    } else {
-      plain = SecondsToPaint(ShowPlainBox);
-      kit = SecondsToPaint(show_kit_box);
-    }
-    kit_first = !kit_first;
-    state.SetIterationTime(kit);
-    kit_seconds.push_back(kit);
-    plain_seconds.push_back(plain);
-    ratios.push_back(kit / plain);
-  }
+  const runtime::Text caption(kCaption);
+  bench::AlternatingPairs pairs(
+      [&] {
+        return SecondsToPaint(
+            [&] { benchmark::DoNotOptimize(kit::KitMessageBox(title, text, {caption})); });
+      },
+      [&] { return SecondsToPaint([&] { ShowPlainBox(title, text, caption); }); });
+  for (auto _ : state) pairs.TimeNext();
   state.counters["characters"] = static_cast<double>(message.size());
-  state.counters["box_ms"] = Median(kit_seconds) * 1e3;
-  state.counters["plain_ms"] = Median(plain_seconds) * 1e3;
-  state.counters["ratio"] = Median(ratios);
-  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+  state.counters["box_ms"] = pairs.MeanOursSeconds() * 1e3;
+  state.counters["plain_ms"] = pairs.MeanAnchorSeconds() * 1e3;
+  bench::RecordRatios(what +
+                          ", open to first paint and close, kit box / plain Qt box (above 1: "
+                          "kit box slower)",
+                      pairs.TimeRatios());
 }
 
-void BM_ShortNotice(benchmark::State& state) { Compare(state, kShortNotice); }
+void BM_ShortNotice(benchmark::State& state) { Compare(state, "short notice", kShortNotice); }
 
 void BM_Words240000(benchmark::State& state) {
   std::string text;
   while (text.size() < 240000) text += "service message words ";
-  Compare(state, text.substr(0, 240000));
+  Compare(state, "240 000 characters of words", text.substr(0, 240000));
 }
 
-void BM_Lines60000(benchmark::State& state) {
+void BM_Lines40000(benchmark::State& state) {
   std::string text;
   while (text.size() < 240000) text += "line\r\n";
-  Compare(state, text.substr(0, 240000));
+  Compare(state, "40 000 short lines", text.substr(0, 240000));
 }
 
-void BM_OneWord300000(benchmark::State& state) { Compare(state, std::string(300000, 'x')); }
+void BM_OneWord300000(benchmark::State& state) {
+  Compare(state, "one word of 300 000 characters", std::string(300000, 'x'));
+}
 
-BENCHMARK(BM_ShortNotice)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Words240000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Lines60000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OneWord300000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShortNotice)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Words240000)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lines40000)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneWord300000)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  bench::PrintRatioSummaries();
   benchmark::Shutdown();
   return 0;
 }
