@@ -1,8 +1,8 @@
 """tools/run_in_service_namespace: where user namespaces are refused it says so in one line and
 gives the skip code, and every test run through it takes that code as "skipped"; a run passes
-input, output and exit status through and leaves nothing behind; a failed step of making the
-local certificate authority stops the run with its reason; TERM, INT, HUP or Ctrl-C end the
-command and the stand-in.
+input, output and exit status through and leaves nothing behind, giving what the command left
+running a TERM to clean up first; a failed step of making the local certificate authority stops
+the run with its reason; TERM, INT, HUP or Ctrl-C end the command and the stand-in.
 
 Usage: run_in_service_namespace_test.py <build dir> [test classes...]"""
 
@@ -83,6 +83,18 @@ class RunTest(unittest.TestCase):
                     self.assertEqual(lines[1], "700 root")
                     self.assertTrue(lines[2].startswith(temp + "/"), lines[2])
                 self.assertEqual(os.listdir(temp), [])
+
+    def test_a_process_left_behind_gets_a_term_to_clean_up_after_itself(self):
+        env, temp = private_temp_env(self)
+        # The command ends once what it left running has made its file, which a TERM removes.
+        left_behind = ('trap \'rm "$TMPDIR/left"; exit\' TERM; touch "$TMPDIR/left"; '
+                       'while :; do sleep 0.1; done')
+        command = 'sh -c "$1" & until [ -e "$TMPDIR/left" ]; do sleep 0.05; done'
+        result = subprocess.run([RUNNER, "--no-stand-in", "--", "sh", "-c", command, "sh",
+                                 left_behind], env=env, capture_output=True, text=True,
+                                timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(os.listdir(temp), [])
 
 
 class LocalCaTest(unittest.TestCase):
