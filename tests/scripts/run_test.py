@@ -93,7 +93,7 @@ class DemoSignalTest(unittest.TestCase):
             ("Ctrl-C", lambda run: os.killpg(run.pid, signal.SIGINT)),
         ]
         for name, send in cases:
-            with self.subTest(name), XSession() as session, \
+            with self.subTest(name), XSession(socket_file=True) as session, \
                     tempfile.TemporaryDirectory(prefix="demo-temp-") as temp:
                 run = subprocess.Popen([tree_with_scripts_run(self, True), "--demo"],
                                        env=dict(session.env, TMPDIR=temp),
