@@ -1,6 +1,7 @@
-"""A private X display for end-to-end tests: Xvfb on a free display number, xdotool for
-real input, and screenshots read back as pixels. Standard library only."""
+"""A private X display for end-to-end tests: Xvfb on a display number no other run holds,
+xdotool for real input, and screenshots read back as pixels. Standard library only."""
 
+import contextlib
 import fcntl
 import os
 import subprocess
@@ -10,19 +11,55 @@ SCREEN_WIDTH = 1280
 SCREEN_HEIGHT = 1024
 
 
-# Display numbers are claimed with a lock file of our own: the tests run in private pid
-# namespaces, where the X server's own lock files look stale to another server, so two runs
-# could otherwise both take the same number (and the same key-map files).
+# Display numbers are claimed machine-wide with a lock file, removed when the display is given
+# up. Xvfb's own pick (-displayfd without a number) cannot replace it: the tests run in private
+# network namespaces, where a server sees only the sockets of its own namespace, so every test's
+# server would take :0, and servers of one number clash on the keymap file they compile
+# (/var/lib/xkb/server-N.xkm) and on the socket file /tmp/.X11-unix/XN.
 FIRST_DISPLAY = 50
 LAST_DISPLAY = 250
+CLAIM_FILE = "/tmp/.speedup-e2e-display-{}.lock"
 
 
-def _start_server(number):
-    """Starts Xvfb on display :number; the server, or None when it did not come up."""
+def _claim(number):
+    """A lock on display number for this process; None when another run holds it."""
+    path = CLAIM_FILE.format(number)
+    try:
+        claim = os.open(path, os.O_RDONLY | os.O_CREAT | os.O_CLOEXEC, 0o644)
+    except PermissionError:  # another user's file, which /tmp's protection keeps from others
+        return None
+    try:
+        fcntl.flock(claim, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        # A run giving the number up removes the file before it unlocks: a lock won on a file
+        # no longer under the name claims nothing.
+        if os.stat(path).st_ino == os.fstat(claim).st_ino:
+            return claim
+    except (BlockingIOError, FileNotFoundError):
+        pass
+    os.close(claim)
+    return None
+
+
+def _release(number, claim):
+    # A file left by a killed run of another user cannot be removed from /tmp; it stays free.
+    with contextlib.suppress(PermissionError):
+        os.unlink(CLAIM_FILE.format(number))
+    os.close(claim)
+
+
+def _start_server(number, socket_file):
+    """Starts Xvfb on display :number; the server once it accepts clients, or None when it did
+    not come up."""
     read_end, write_end = os.pipe()
+    # -noreset: by default the server resets when its last client leaves, and drops a client
+    # still connecting then (xdotool's short visits make that a race with every client start).
+    # Without a socket file the display is reached through the abstract socket, which lives in
+    # the network namespace of the server and its clients alone. The server ends with its
+    # starter, so a killed test leaves none behind.
     server = subprocess.Popen(
-        ["Xvfb", f":{number}", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
-         f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24"],
+        ["setpriv", "--pdeathsig", "TERM", "Xvfb", f":{number}", "-displayfd", str(write_end),
+         "-noreset", "-nolisten", "tcp", *([] if socket_file else ["-nolisten", "unix"]),
+         "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24"],
         pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as ready:
@@ -34,21 +71,23 @@ def _start_server(number):
 
 
 class XSession:
-    """Starts Xvfb on a display number no other run holds and stops it on exit."""
+    """Starts Xvfb on a display number no other run holds and stops it on exit. With
+    socket_file the display is also reached through /tmp/.X11-unix/X<n>, as a client in another
+    network namespace (the demo's) needs."""
+
+    def __init__(self, socket_file=False):
+        self.socket_file = socket_file
 
     def __enter__(self):
         for number in range(FIRST_DISPLAY, LAST_DISPLAY):
-            claim = open(f"/tmp/.speedup-e2e-display-{number}.lock", "w")
-            try:
-                fcntl.flock(claim, fcntl.LOCK_EX | fcntl.LOCK_NB)
-            except BlockingIOError:
-                claim.close()
+            claim = _claim(number)
+            if claim is None:
                 continue
-            self.server = _start_server(number)
+            self.server = _start_server(number, self.socket_file)
             if self.server is not None:
-                self.claim = claim
+                self.number, self.claim = number, claim
                 break
-            claim.close()
+            _release(number, claim)
         else:
             raise RuntimeError("Xvfb did not start")
         self.display = f":{number}"
@@ -64,7 +103,8 @@ class XSession:
         except subprocess.TimeoutExpired:
             self.server.kill()
             self.server.wait()
-        self.claim.close()
+        # Given up only once the server is gone and has removed its socket file.
+        _release(self.number, self.claim)
 
     def xdotool(self, *args):
         """Runs xdotool on this display; its output lines (none when it fails)."""

@@ -1,13 +1,14 @@
-"""scripts/run: a display that is missing or cannot be opened is told in one line before any
-build; the demo says in one line that it needs user namespaces where they are refused; a
-SIGTERM to scripts/run --demo or a Ctrl-C ends the client and the stand-in and leaves nothing
-in the temporary folder.
+"""scripts/run: a display that is missing or that no server answers on is told in one line
+before anything is installed or built; the demo says in one line that it needs user namespaces
+where they are refused; a SIGTERM to scripts/run --demo or a Ctrl-C ends the client and the
+stand-in and leaves nothing in the temporary folder.
 
 Runs scripts/run in a tree of its own whose build/default is the build under test.
 Usage: run_test.py <build dir> [test classes...]"""
 
 import os
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -27,7 +28,8 @@ BUILD_DIR = os.path.abspath(sys.argv.pop(1))
 
 def tree_with_scripts_run(test, built):
     """A tree holding scripts/run and tools/ of this source, and build/default (the build under
-    test) when built; its scripts/run path."""
+    test) when built, else a scripts/setup that only leaves a file "setup-ran" in the tree; its
+    scripts/run path."""
     tree = tempfile.TemporaryDirectory(prefix="scripts-run-test-")
     test.addCleanup(tree.cleanup)
     os.mkdir(os.path.join(tree.name, "scripts"))
@@ -38,7 +40,27 @@ def tree_with_scripts_run(test, built):
     if built:
         os.mkdir(os.path.join(tree.name, "build"))
         os.symlink(BUILD_DIR, os.path.join(tree.name, "build", "default"))
+    else:
+        setup = os.path.join(tree.name, "scripts", "setup")
+        with open(setup, "w") as script:
+            script.write('#!/bin/sh\ntouch "$(dirname "$0")/../setup-ran"\n')
+        os.chmod(setup, 0o755)
     return os.path.join(tree.name, "scripts", "run")
+
+
+def port_without_server():
+    """A loopback TCP port nothing listens on."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def socket_left_by_a_gone_server(folder, name):
+    """A Unix socket file in folder that nothing listens on any more."""
+    path = os.path.join(folder, name)
+    with socket.socket(socket.AF_UNIX) as server:
+        server.bind(path)
+    return path
 
 
 def without_display(**display):
@@ -49,27 +71,36 @@ def without_display(**display):
 
 
 class DisplayTest(unittest.TestCase):
-    def test_a_display_missing_or_not_opened_is_one_line_and_exit_one(self):
+    def test_a_display_missing_or_not_opened_is_one_line_and_exit_one_before_any_setup(self):
         runtime = tempfile.TemporaryDirectory(prefix="runtime-")
         self.addCleanup(runtime.cleanup)
+        socket_left_by_a_gone_server(runtime.name, "wayland-gone")
+        tcp_display = f"localhost:{port_without_server() - 6000}"
         cases = [
-            # Unbuilt: the line comes before any build step.
-            ("none set", False, without_display(), "No display"),
-            ("X display without a server", True, without_display(DISPLAY=":64999"),
+            ("none set", without_display(), "No display"),
+            ("X display without a server", without_display(DISPLAY=":64999"),
              "The display :64999 cannot be opened"),
-            ("Wayland display without a socket", True,
+            ("X display over TCP without a server", without_display(DISPLAY=tcp_display),
+             f"The display {tcp_display} cannot be opened"),
+            ("Wayland display without a socket",
              without_display(WAYLAND_DISPLAY="wayland-64999", XDG_RUNTIME_DIR=runtime.name),
              "The Wayland display wayland-64999 cannot be opened"),
+            ("Wayland socket of a server that is gone",
+             without_display(WAYLAND_DISPLAY="wayland-gone", XDG_RUNTIME_DIR=runtime.name),
+             "The Wayland display wayland-gone cannot be opened"),
         ]
-        for name, built, env, expected in cases:
-            for options in ([], ["--demo"]):
-                with self.subTest(name, options=options):
-                    result = subprocess.run([tree_with_scripts_run(self, built), *options],
-                                            env=env, capture_output=True, text=True, timeout=60)
+        for name, env, expected in cases:
+            for built, options in ((False, []), (False, ["--demo"]), (True, [])):
+                with self.subTest(name, built=built, options=options):
+                    run = tree_with_scripts_run(self, built)
+                    result = subprocess.run([run, *options], env=env, capture_output=True,
+                                            text=True, timeout=60)
                     self.assertEqual(result.returncode, 1, result.stderr)
                     self.assertEqual(result.stdout, "")
                     self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
                     self.assertIn(expected, result.stderr)
+                    tree = os.path.dirname(os.path.dirname(run))
+                    self.assertFalse(os.path.exists(os.path.join(tree, "setup-ran")))
 
 
 class DemoRefusedTest(unittest.TestCase):
@@ -93,7 +124,7 @@ class DemoSignalTest(unittest.TestCase):
             ("Ctrl-C", lambda run: os.killpg(run.pid, signal.SIGINT)),
         ]
         for name, send in cases:
-            with self.subTest(name), XSession() as session, \
+            with self.subTest(name), XSession(socket_file=True) as session, \
                     tempfile.TemporaryDirectory(prefix="demo-temp-") as temp:
                 run = subprocess.Popen([tree_with_scripts_run(self, True), "--demo"],
                                        env=dict(session.env, TMPDIR=temp),

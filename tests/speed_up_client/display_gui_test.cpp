@@ -195,10 +195,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.mode); });
 
 // What the apology road showed, reported by the end-of-program routine of the child process.
+// That routine also stops the child's stand-in: the program's exit skips the fixture's teardown,
+// which would leave the stand-in's folder behind.
 struct ApologySeen {
   BoxSeen box;
   bool buttons_hidden = false;
-  const StandInService* service = nullptr;
+  std::unique_ptr<StandInService>* service = nullptr;
 } apology;
 
 void ReportApology() {
@@ -207,11 +209,12 @@ void ReportApology() {
                       apology.box.buttons == std::vector<std::string>{"朕知道了"};
   const bool label_ok = apology.box.label == win32::GbkText("上传不能提速，下载不能提速");
   // From the query's arrival at the service to the end of the process.
-  const std::vector<stand_in::LoggedRequest> requests = apology.service->Requests();
+  const std::vector<stand_in::LoggedRequest> requests = (*apology.service)->Requests();
   const double since_query_ms =
       static_cast<double>(QDateTime::currentMSecsSinceEpoch()) - requests.at(0).time * 1000;
   std::fprintf(stderr, "box=%d label=%d hidden=%d ended_after_ms=%.0f\n", box_ok, label_ok,
                apology.buttons_hidden, since_query_ms);
+  apology.service->reset();
 }
 
 using DisplayDeathTest = DisplayTest;
@@ -230,7 +233,7 @@ TEST_F(DisplayDeathTest, NeitherUsableShowsTheApologyThatClosesAfterFiveSecondsT
                      VisibleBox() != nullptr;
             },
             [this] {
-              apology.service = service_.get();
+              apology.service = &service_;
               apology.box = See(VisibleBox());
               apology.buttons_hidden = !ButtonProperty(按钮EX_上传, button_ex::kVisible) &&
                                        !ButtonProperty(按钮EX_下载, button_ex::kVisible);

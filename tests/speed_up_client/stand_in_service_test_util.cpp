@@ -37,8 +37,8 @@ QJsonObject BodyReply(std::string_view body) {
 }
 
 StandInService::StandInService(const QJsonObject& scenario) {
-  char pattern[] = "/tmp/stand-in-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return;
+  std::string pattern = (std::filesystem::temp_directory_path() / "stand-in-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return;
   directory_ = pattern;
   const std::string scenario_file = directory_ + "/scenario.json";
   const std::string ready_file = directory_ + "/ready";

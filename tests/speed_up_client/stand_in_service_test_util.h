@@ -37,7 +37,8 @@ struct LoggedRequest {
 class StandInService {
  public:
   // Starts the stand-in with scenario (path -> reply or list of replies, see the script) and
-  // waits up to 10 s until it accepts connections; ready() tells whether it does.
+  // waits up to 10 s until it accepts connections; ready() tells whether it does. Its files are
+  // in a folder of its own under the temporary folder ($TMPDIR), removed when it stops.
   explicit StandInService(const QJsonObject& scenario);
   ~StandInService();
   StandInService(const StandInService&) = delete;

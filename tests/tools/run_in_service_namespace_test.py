@@ -1,7 +1,8 @@
 """tools/run_in_service_namespace: where user namespaces are refused it says so in one line and
 gives the skip code, and every test run through it takes that code as "skipped"; a run passes
-input, output and exit status through and leaves nothing behind; TERM, INT, HUP or Ctrl-C end
-the command and the stand-in.
+input, output and exit status through and leaves nothing behind, giving what the command left
+running a TERM to clean up first; a failed step of making the local certificate authority stops
+the run with its reason; TERM, INT, HUP or Ctrl-C end the command and the stand-in.
 
 Usage: run_in_service_namespace_test.py <build dir> [test classes...]"""
 
@@ -83,6 +84,49 @@ class RunTest(unittest.TestCase):
                     self.assertTrue(lines[2].startswith(temp + "/"), lines[2])
                 self.assertEqual(os.listdir(temp), [])
 
+    def test_a_process_left_behind_gets_a_term_to_clean_up_after_itself(self):
+        env, temp = private_temp_env(self)
+        # The command ends once what it left running has made its file, which a TERM removes.
+        left_behind = ('trap \'rm "$TMPDIR/left"; exit\' TERM; touch "$TMPDIR/left"; '
+                       'while :; do sleep 0.1; done')
+        command = 'sh -c "$1" & until [ -e "$TMPDIR/left" ]; do sleep 0.05; done'
+        result = subprocess.run([RUNNER, "--no-stand-in", "--", "sh", "-c", command, "sh",
+                                 left_behind], env=env, capture_output=True, text=True,
+                                timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(os.listdir(temp), [])
+
+
+class LocalCaTest(unittest.TestCase):
+    def test_a_failed_step_stops_the_run_with_the_step_and_the_message_of_openssl(self):
+        # An openssl earlier on PATH fails in one of its commands and runs the others for real.
+        stub = """#!/bin/sh
+if [ "$1" = "$FAILING_COMMAND" ]; then echo "openssl: $1 has no entropy" >&2; exit 1; fi
+exec /usr/bin/openssl "$@"
+"""
+        cases = [
+            ("the authority's certificate", "req", "openssl req (the authority's certificate)"),
+            ("a mapped name's certificate", "x509", "openssl x509 (the certificate of a.test)"),
+            ("the trusted folder's hashes", "rehash", "openssl rehash (the trusted folder)"),
+        ]
+        for name, failing, step in cases:
+            with self.subTest(name):
+                env, temp = private_temp_env(self, FAILING_COMMAND=failing)
+                with tempfile.TemporaryDirectory(prefix="openssl-stub-") as stub_dir:
+                    with open(os.path.join(stub_dir, "openssl"), "w") as script:
+                        script.write(stub)
+                    os.chmod(os.path.join(stub_dir, "openssl"), 0o755)
+                    env["PATH"] = stub_dir + os.pathsep + env["PATH"]
+                    marker = os.path.join(temp, "ran")
+                    result = subprocess.run(
+                        [RUNNER, "--no-stand-in", "--local-ca", "--map", "a.test", "--",
+                         "touch", marker], env=env, capture_output=True, text=True, timeout=60)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn("the local certificate authority could not be made: "
+                              f"{step} failed: openssl: {failing} has no entropy",
+                              result.stderr)
+                self.assertEqual(os.listdir(temp), [])
+
 
 class SignalTest(unittest.TestCase):
     def test_a_signal_ends_the_command_and_the_stand_in(self):
@@ -102,7 +146,7 @@ class SignalTest(unittest.TestCase):
                                                      temp)
                 self.assertEqual(status, 128 + signal.SIGTERM)
 
-NEED_NAMESPACES = {RunTest.__name__, SignalTest.__name__}
+NEED_NAMESPACES = {RunTest.__name__, LocalCaTest.__name__, SignalTest.__name__}
 
 if __name__ == "__main__":
     if NEED_NAMESPACES & set(sys.argv[1:]):
