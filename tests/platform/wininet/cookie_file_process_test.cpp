@@ -55,7 +55,8 @@ class Client {
  public:
   Client(std::vector<std::string> args, const std::string& stderr_path, Launch launch = {}) {
     std::vector<std::string> command;
-    std::vector<std::string> environment(environ, environ + CountOf(environ));
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
     if (launch.as_nobody) {
       command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     }
@@ -64,9 +65,8 @@ class Client {
                                      "+" + std::to_string(launch.clock_ahead_seconds) + "s"});
       // The clock library is preloaded ahead of the sanitizer's run time.
       const char* asan = std::getenv("ASAN_OPTIONS");
-      std::erase_if(environment, [](const std::string& entry) {
-        return entry.starts_with("ASAN_OPTIONS=");
-      });
+      std::erase_if(environment,
+                    [](const std::string& entry) { return entry.starts_with("ASAN_OPTIONS="); });
       environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
                             ":verify_asan_link_order=0");
       environment.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
@@ -126,12 +126,6 @@ class Client {
   ~Client() { Kill(); }
 
  private:
-  static size_t CountOf(char** list) {
-    size_t count = 0;
-    while (list[count]) ++count;
-    return count;
-  }
-
   pid_t pid_ = -1;
   int to_client_ = -1;
   int from_client_ = -1;

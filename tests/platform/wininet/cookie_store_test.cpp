@@ -36,6 +36,18 @@ Cookie Make(std::string name, std::string value, int64_t expires) {
   return cookie;
 }
 
+// The name and value of each cookie the store holds alive.
+std::map<std::string, std::string> ValuesByName(CookieStore& store) {
+  std::map<std::string, std::string> values;
+  for (const auto& cookie : store.Snapshot()) values[cookie.name] = cookie.value;
+  return values;
+}
+
+std::string FileContent(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
 class CookieFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -111,9 +123,7 @@ TEST_F(CookieFileTest, LinesItCannotReadAreKeptAsTheyWere) {
       store.Put(Make("fresh", "1", kFuture));
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    std::ifstream file(path_, std::ios::binary);
-    const std::string content{std::istreambuf_iterator<char>(file), {}};
-    EXPECT_THAT(content, HasSubstr("\n" + c.line)) << "the line stays byte for byte";
+    EXPECT_THAT(FileContent(path_), HasSubstr("\n" + c.line)) << "the line stays byte for byte";
     EXPECT_THAT(CookieStore(path_).Snapshot(),
                 ElementsAre(Field(&Cookie::name, "fresh"), Field(&Cookie::name, "login")));
   }
@@ -149,8 +159,7 @@ TEST_F(CookieFileTest, FileNotReadInFullIsLeftAsItIs) {
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_THAT(said, HasSubstr(path_));
     EXPECT_EQ(said.find('\n'), said.size() - 1) << "said once: " << said;
-    std::ifstream file(path_, std::ios::binary);
-    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(file), {}) == c.content);
+    EXPECT_TRUE(FileContent(path_) == c.content);
   }
 
   // A folder in the file's place cannot be read either.
@@ -197,17 +206,15 @@ TEST_F(CookieFileTest, ClientsSharingTheFileApplyTheirChangesInTheOrderOfSaves) 
   first.Put(Make("both", "first again", kFuture));
   second.Put(Make("own", "2", kFuture));
 
-  std::map<std::string, std::string> values;
-  for (const auto& cookie : CookieStore(path_).Snapshot()) values[cookie.name] = cookie.value;
-  EXPECT_EQ(values, (std::map<std::string, std::string>{
-                        {"both", "first again"}, {"own", "2"}, {"unrelated", "1"}}))
+  CookieStore reader(path_);
+  EXPECT_EQ(ValuesByName(reader), (std::map<std::string, std::string>{
+                                      {"both", "first again"}, {"own", "2"}, {"unrelated", "1"}}))
       << "the deleted cookie stays deleted, the one saved later wins";
 
   // A cookie set after another client's deletion comes back.
   second.Put(Make("doomed", "reborn", kFuture));
   first.Put(Make("both", "third", kFuture));
-  values.clear();
-  for (const auto& cookie : first.Snapshot()) values[cookie.name] = cookie.value;
+  auto values = ValuesByName(first);
   EXPECT_EQ(values["doomed"], "reborn");
   EXPECT_EQ(values["both"], "third");
 }
@@ -230,12 +237,10 @@ TEST_F(CookieFileTest, TimesOfAnEarlierVersionAreReadPastAndDropped) {
                                               Field(&Cookie::value, "kept")));
     store.Put(Make("login", "now", kFuture));
   }
-  std::ifstream file(path_, std::ios::binary);
-  const std::string content{std::istreambuf_iterator<char>(file), {}};
-  EXPECT_THAT(content, Not(HasSubstr("-at ")));
-  std::map<std::string, std::string> values;
-  for (const auto& cookie : CookieStore(path_).Snapshot()) values[cookie.name] = cookie.value;
-  EXPECT_EQ(values, (std::map<std::string, std::string>{{"login", "now"}, {"other", "kept"}}));
+  EXPECT_THAT(FileContent(path_), Not(HasSubstr("-at ")));
+  CookieStore reader(path_);
+  EXPECT_EQ(ValuesByName(reader),
+            (std::map<std::string, std::string>{{"login", "now"}, {"other", "kept"}}));
 }
 
 // A session cookie is the process's own: it replaces a persistent one of its identity, here and
@@ -251,19 +256,14 @@ TEST_F(CookieFileTest, SessionCookiesStayWithTheirProcess) {
   first.Put(Make("login", "first's session", 0));
   second.Put(Make("login", "persistent again", kFuture));
   first.Put(Make("unrelated", "1", kFuture));
-  const auto values = [](CookieStore& store) {
-    std::map<std::string, std::string> found;
-    for (const auto& cookie : store.Snapshot()) found[cookie.name] = cookie.value;
-    return found;
-  };
-  EXPECT_EQ(values(first), (std::map<std::string, std::string>{{"login", "first's session"},
-                                                               {"unrelated", "1"}}));
-  EXPECT_EQ(values(second), (std::map<std::string, std::string>{{"login", "persistent again"}}));
+  EXPECT_EQ(ValuesByName(first),
+            (std::map<std::string, std::string>{{"login", "first's session"}, {"unrelated", "1"}}));
+  EXPECT_EQ(ValuesByName(second),
+            (std::map<std::string, std::string>{{"login", "persistent again"}}));
   CookieStore reader(path_);
-  EXPECT_EQ(values(reader), (std::map<std::string, std::string>{{"login", "persistent again"},
-                                                                {"unrelated", "1"}}));
-  std::ifstream file(path_, std::ios::binary);
-  EXPECT_THAT(std::string(std::istreambuf_iterator<char>(file), {}), Not(HasSubstr("session")));
+  EXPECT_EQ(ValuesByName(reader), (std::map<std::string, std::string>{{"login", "persistent again"},
+                                                                      {"unrelated", "1"}}));
+  EXPECT_THAT(FileContent(path_), Not(HasSubstr("session")));
 }
 
 TEST(CookieStoreTest, MergeKeepsOtherExchangesChanges) {
@@ -278,10 +278,8 @@ TEST(CookieStoreTest, MergeKeepsOtherExchangesChanges) {
   // This exchange changed "shared", deleted "deleted" and "raced", and added "added".
   store.Merge(before, {Make("shared", "new", 0), Make("added", "1", 0)});
 
-  std::map<std::string, std::string> values;
-  for (const auto& cookie : store.Snapshot()) values[cookie.name] = cookie.value;
-  EXPECT_EQ(values, (std::map<std::string, std::string>{
-                        {"added", "1"}, {"raced", "newer"}, {"shared", "new"}}));
+  EXPECT_EQ(ValuesByName(store), (std::map<std::string, std::string>{
+                                     {"added", "1"}, {"raced", "newer"}, {"shared", "new"}}));
 }
 
 TEST(CookieStoreTest, CookieScopedToAPublicSuffixIsNeverStored) {
